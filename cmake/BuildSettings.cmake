@@ -1,0 +1,37 @@
+# Build settings compiled into one generated header (solvane/build_settings.hpp).
+# Defaults use .example hosts so that a default build never talks to a real server.
+set(SOLVANE_HOME_HOST "www.ormel.example" CACHE STRING "Home host of the platform (panel and sign-in API)")
+set(SOLVANE_SECOND_HOST "play.ormel.example" CACHE STRING "Second host under the home domain")
+set(SOLVANE_HOME_DOMAIN "ormel.example" CACHE STRING "Home domain of the platform")
+set(SOLVANE_IDENTIFIER "com.ormel.solvane" CACHE STRING
+  "Reverse-domain application identifier; its second part is the installer's publisher word")
+set(SOLVANE_SIGNIN_SERVICE "example.ormel.signin" CACHE STRING
+  "Credential-store service name shared by the platform's desktop programs")
+set(SOLVANE_INSTALLER_PUBLISHER "Ormel" CACHE STRING "Publisher whose code signature every installer must carry")
+set(SOLVANE_ICON_DIR "${CMAKE_SOURCE_DIR}/context/icons" CACHE PATH "Folder of the bundle icons")
+option(SOLVANE_TRUST_TEST_CERT "Generate a loopback test certificate and trust it (test preset only)" OFF)
+
+set(SOLVANE_TEST_CERT_PEM "")
+if(SOLVANE_TRUST_TEST_CERT)
+  set(_cert_dir "${CMAKE_BINARY_DIR}/test-cert")
+  set(SOLVANE_TEST_CERT_FILE "${_cert_dir}/cert.pem" CACHE INTERNAL "")
+  set(SOLVANE_TEST_KEY_FILE "${_cert_dir}/key.pem" CACHE INTERNAL "")
+  if(NOT EXISTS "${SOLVANE_TEST_CERT_FILE}")
+    file(MAKE_DIRECTORY "${_cert_dir}")
+    execute_process(
+      COMMAND openssl req -x509 -newkey rsa:2048 -nodes -days 3650
+              -keyout "${SOLVANE_TEST_KEY_FILE}" -out "${SOLVANE_TEST_CERT_FILE}"
+              -subj "/CN=localhost"
+              -addext "subjectAltName=DNS:localhost,DNS:second.localhost,DNS:sub.second.localhost,DNS:*.localhost,IP:127.0.0.1"
+      RESULT_VARIABLE _cert_result OUTPUT_QUIET ERROR_QUIET)
+    if(NOT _cert_result EQUAL 0)
+      message(FATAL_ERROR "could not generate the test certificate with openssl")
+    endif()
+  endif()
+  file(READ "${SOLVANE_TEST_CERT_FILE}" SOLVANE_TEST_CERT_PEM)
+endif()
+
+configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.hpp.in
+               ${CMAKE_BINARY_DIR}/generated/solvane/build_settings.hpp @ONLY)
+add_library(build_settings INTERFACE)
+target_include_directories(build_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)
