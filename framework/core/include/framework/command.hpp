@@ -1,0 +1,78 @@
+#pragma once
+// One command call from a page, its arguments, and its reply (given exactly once).
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/app.hpp"
+#include "framework/window.hpp"
+
+namespace framework {
+
+// A reply: Ok with a JSON value, or Err with a text the page sees as the rejection reason.
+using CommandReply = std::expected<nlohmann::json, std::string>;
+
+// Raw bytes sent by a page in place of a JSON arguments object.
+struct RawPayload {
+    std::vector<std::uint8_t> bytes;
+};
+using CommandArgs = std::variant<nlohmann::json, RawPayload>;
+
+// Delivers one reply to the page; the transport provides it. Called at most once.
+using ReplySink = std::function<void(CommandReply)>;
+
+class CommandCall {
+public:
+    CommandCall(std::string command, CommandArgs args, std::optional<ShellWindow> window,
+                ShellHandle app, ReplySink sink);
+    CommandCall(CommandCall&&) noexcept;
+    CommandCall& operator=(CommandCall&&) noexcept;
+    CommandCall(const CommandCall&) = delete;
+    CommandCall& operator=(const CommandCall&) = delete;
+    // A call dropped without a reply is answered with an error, so the page never waits forever.
+    ~CommandCall();
+
+    const std::string& command() const { return command_; }
+    const CommandArgs& args() const { return args_; }
+    const ShellHandle& app() const { return app_; }
+
+    // Argument extraction. Each error is the framework's argument error naming the key and the
+    // command. An optional argument that is missing or null is not given (nullopt).
+    std::expected<std::string, std::string> required_string(std::string_view key) const;
+    std::expected<std::optional<std::string>, std::string> optional_string(
+        std::string_view key) const;
+    std::expected<std::optional<double>, std::string> optional_number(std::string_view key) const;
+    // A whole number from 0 to 2^64 - 1.
+    std::expected<std::optional<std::uint64_t>, std::string> optional_whole_number(
+        std::string_view key) const;
+    // The calling window; an error when the call came from no window's single webview.
+    std::expected<ShellWindow, std::string> calling_window() const;
+
+    // Answers the call. Later calls do nothing.
+    void reply(CommandReply reply);
+    void resolve(nlohmann::json value) { reply(std::move(value)); }
+    void reject(std::string error) { reply(std::unexpected(std::move(error))); }
+    bool answered() const;
+
+private:
+    std::string command_;
+    CommandArgs args_;
+    std::optional<ShellWindow> window_;
+    ShellHandle app_;
+    ReplySink sink_;
+};
+
+// The framework's argument error wording.
+std::string argument_error(std::string_view command, std::string_view key,
+                           std::string_view problem);
+
+}  // namespace framework

@@ -1,0 +1,26 @@
+#pragma once
+// The framework's own commands, named "plugin:<family>|<command>".
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/command.hpp"
+
+namespace framework::detail {
+
+struct AppState;
+
+// Answers an admitted core command. Names outside the framework's families get the not-found
+// error; families this platform layer cannot serve get an error naming the command. `origin`
+// is the calling frame's origin, which keeps the listeners of different frames apart.
+void run_core_command(AppState& app, CommandCall& call, std::string_view origin);
+
+// The script that hands one event to the page's listeners in a webview's top frame.
+std::string event_delivery_script(std::string_view event, const nlohmann::json& payload);
+
+// Event names: letters, digits and "-", "/", ":", "_", not empty.
+bool is_valid_event_name(std::string_view event);
+
+}  // namespace framework::detail

@@ -1,0 +1,18 @@
+#pragma once
+// Sign-out everywhere: the one operation that signs out every program of the platform on the
+// machine.
+
+#include <expected>
+
+#include "net/signin_context.hpp"
+#include "net/signin_error.hpp"
+
+namespace solvane::signin {
+
+// Under the device lock: logs the stored refresh token out on the platform (its outcome
+// ignored), deletes the record and advances the sign-out marker. Gives whether a record
+// existed, or Busy (nothing changed) or NoVault (the marker unchanged). The lock is released on
+// every path.
+std::expected<bool, SigninError> sign_out_everywhere(SigninContext& context);
+
+}  // namespace solvane::signin

@@ -1,0 +1,43 @@
+#include "net/signin_files.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace solvane::signin::files {
+
+std::error_code create_signin_dir(const std::filesystem::path& dir) {
+    std::error_code error;
+    const auto parent = dir.parent_path();
+    if (!parent.empty() && parent != dir) {
+        std::filesystem::create_directories(parent, error);
+        if (error) {
+            return error;
+        }
+    }
+    if (::mkdir(dir.c_str(), 0700) == 0) {
+        return {};
+    }
+    const int mkdir_errno = errno;
+    if (mkdir_errno == EEXIST && std::filesystem::is_directory(dir, error)) {
+        return {};
+    }
+    return std::error_code(mkdir_errno, std::generic_category());
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace solvane::signin::files

@@ -1,0 +1,33 @@
+#pragma once
+// The sign-out marker: "signed-out-at" in the sign-in directory holds the stamp (Unix
+// milliseconds, decimal, then a line feed) of the last sign-out everywhere made by any of the
+// platform's programs. A process acts on a stamp only when it is greater than the one it has
+// already seen.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace solvane::signin {
+
+// The stamp of the last sign-out this process has acted on or accounted for; 0 at start.
+// Read with load(); replaced with exchange().
+extern std::atomic<std::int64_t> last_seen_signout;
+
+// The marker's stamp, or 0 when the file is missing, unreadable or not a number.
+std::int64_t read_signed_out_at(const std::filesystem::path& dir);
+
+// The stamp a marker text holds: valid UTF-8, trimmed of Unicode white space, then an optional
+// single "+" or "-" and one or more decimal digits within the signed 64-bit range; else 0.
+std::int64_t parse_signed_out_at(std::string_view content);
+
+// The stamp of a new sign-out: the greater of the clock and the previous stamp plus one, where
+// the plus one wraps (so after the largest value the clock's value wins).
+std::int64_t next_signout_stamp(std::int64_t now_ms, std::int64_t previous);
+
+// Creates or truncates the marker and writes the stamp with a line feed; false when the file
+// could not be written. The directory must exist.
+bool write_signed_out_at(const std::filesystem::path& dir, std::int64_t stamp);
+
+}  // namespace solvane::signin

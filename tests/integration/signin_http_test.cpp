@@ -1,0 +1,323 @@
+// The sign-in HTTP client against the fake platform server over real HTTPS on loopback.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_server.hpp"
+#include "net/http_client.hpp"
+#include "signin_test_support.hpp"
+#include "solvane/build_settings.hpp"
+
+namespace solvane::signin {
+namespace {
+
+using solvane::testing::FakeServer;
+using solvane::testing::ScriptedReply;
+
+const std::string access_token = "access-TOKEN-0123456789";
+const std::string ticket_text = "ticket-0123456789abcdef";
+const std::string refresh_text = "refresh-TOKEN-0123456789";
+
+enum class Call { ticket, session, refresh };
+
+const char* path_of(Call call) {
+    switch (call) {
+        case Call::ticket:
+            return "/api/sso/ticket";
+        case Call::session:
+            return "/api/sso/client-session";
+        case Call::refresh:
+            return "/api/auth/refresh";
+    }
+    return "";
+}
+
+std::string word_of(ReplyError error) {
+    switch (error) {
+        case ReplyError::Refused:
+            return "refused";
+        case ReplyError::Unavailable:
+            return "unavailable";
+        case ReplyError::BadReply:
+            return "bad-reply";
+    }
+    return "?";
+}
+
+// The call's outcome as one comparable text: "ok " and the parts it gave, or the error kind.
+std::string run(Call call, SigninHttpClient& client) {
+    switch (call) {
+        case Call::ticket: {
+            auto ticket = request_ticket(client, access_token);
+            return ticket ? "ok " + *ticket : word_of(ticket.error());
+        }
+        case Call::session: {
+            auto session = client_session(client, ticket_text);
+            return session ? "ok " + session->user_id + "|" + session->token + "|" +
+                                 session->refresh_token
+                           : word_of(session.error());
+        }
+        case Call::refresh: {
+            auto tokens = request_refresh(client, refresh_text);
+            return tokens ? "ok " + tokens->token + "|" + tokens->refresh_token
+                          : word_of(tokens.error());
+        }
+    }
+    return "?";
+}
+
+std::optional<std::string> header(const nlohmann::json& request, std::string name) {
+    std::ranges::transform(name, name.begin(), ::tolower);
+    for (const auto& pair : request.at("headers")) {
+        auto key = pair.at(0).get<std::string>();
+        std::ranges::transform(key, key.begin(), ::tolower);
+        if (key == name) {
+            return pair.at(1).get<std::string>();
+        }
+    }
+    return std::nullopt;
+}
+
+// A loopback port on which nothing listens.
+std::uint16_t closed_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class SigninHttpTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (auto started = FakeServer::start()) {
+            server_ = std::make_unique<FakeServer>(std::move(*started));
+        }
+    }
+    static void TearDownTestSuite() { server_.reset(); }
+
+    void SetUp() override {
+        if (build::trusted_test_certificate.empty()) {
+            GTEST_SKIP() << "needs the test preset's loopback certificate";
+        }
+        ASSERT_TRUE(server_) << "the fake platform server did not start";
+        server_->reset();
+    }
+
+    static SigninHttpClient client() { return signin_http_client(server_->base_url()); }
+
+    static inline std::unique_ptr<FakeServer> server_;
+};
+
+struct FaultCase {
+    const char* name;
+    Call call;
+    int status;
+    std::string body;
+    std::string outcome;
+    int head_delay_ms = 0;
+    int body_stall_ms = 0;
+};
+
+TEST_F(SigninHttpTest, EachReplyGivesItsOutcome) {
+    const std::vector<FaultCase> cases = {
+        {"ticket of 16 bytes", Call::ticket, 200, R"({"ticket":"0123456789abcdef"})",
+         "ok 0123456789abcdef"},
+        {"ticket of any bytes", Call::ticket, 200, R"({"ticket":"a ticket with spaces & %"})",
+         "ok a ticket with spaces & %"},
+        {"ticket in a 201 among other members", Call::ticket, 201,
+         R"({"x":[1,2],"ticket":"0123456789abcdefXYZ"} )", "ok 0123456789abcdefXYZ"},
+        {"ticket of 15 bytes", Call::ticket, 200, R"({"ticket":"0123456789abcde"})", "bad-reply"},
+        {"ticket missing", Call::ticket, 200, R"({"tickets":"0123456789abcdef"})", "bad-reply"},
+        {"ticket as a number", Call::ticket, 200, R"({"ticket":1234567890123456789})", "bad-reply"},
+        {"reply is an array", Call::ticket, 200, R"(["0123456789abcdef"])", "bad-reply"},
+        {"204 with an empty body", Call::ticket, 204, "", "bad-reply"},
+        {"401", Call::ticket, 401, R"({"ticket":"0123456789abcdef"})", "refused"},
+        {"403", Call::ticket, 403, "", "refused"},
+        {"400", Call::ticket, 400, R"({"ticket":"0123456789abcdef"})", "unavailable"},
+        {"404", Call::ticket, 404, "", "unavailable"},
+        {"429", Call::ticket, 429, "", "unavailable"},
+        {"500", Call::ticket, 500, "", "unavailable"},
+        {"302 is not followed", Call::ticket, 302, "", "unavailable"},
+        {"not JSON", Call::ticket, 200, "<html>ok</html>", "bad-reply"},
+        {"JSON followed by text", Call::ticket, 200, R"({"ticket":"0123456789abcdef"} x)",
+         "bad-reply"},
+        {"two JSON values", Call::ticket, 200, R"({"ticket":"0123456789abcdef"}{})", "bad-reply"},
+        {"byte-order mark before JSON", Call::ticket, 200,
+         "\xEF\xBB\xBF{\"ticket\":\"0123456789abcdef\"}", "bad-reply"},
+        {"head later than the total time-out", Call::ticket, 200,
+         R"({"ticket":"0123456789abcdef"})", "unavailable", 9000, 0},
+        {"body stalls past its deadline", Call::ticket, 200,
+         R"({"ticket":"0123456789abcdef","pad":"................"})", "bad-reply", 0, 9000},
+        {"slow body within its deadline", Call::ticket, 200,
+         R"({"ticket":"0123456789abcdef","pad":"................"})", "ok 0123456789abcdef", 0,
+         500},
+
+        {"session", Call::session, 200, R"({"user":{"id":"u1"},"token":"t","refreshToken":"r"})",
+         "ok u1|t|r"},
+        {"session with empty tokens", Call::session, 200,
+         R"({"user":{"id":"u1","name":"x"},"token":"","refreshToken":""})", "ok u1||"},
+        {"session user id empty", Call::session, 200,
+         R"({"user":{"id":""},"token":"t","refreshToken":"r"})", "bad-reply"},
+        {"session user id a number", Call::session, 200,
+         R"({"user":{"id":7},"token":"t","refreshToken":"r"})", "bad-reply"},
+        {"session user not an object", Call::session, 200,
+         R"({"user":"u1","token":"t","refreshToken":"r"})", "bad-reply"},
+        {"session token missing", Call::session, 200, R"({"user":{"id":"u1"},"refreshToken":"r"})",
+         "bad-reply"},
+        {"session refresh token a number", Call::session, 200,
+         R"({"user":{"id":"u1"},"token":"t","refreshToken":5})", "bad-reply"},
+        {"session refused", Call::session, 403, "", "refused"},
+        {"session 500", Call::session, 500, "", "unavailable"},
+
+        {"refresh", Call::refresh, 200, R"({"token":"t2","refreshToken":"r2"})", "ok t2|r2"},
+        {"refresh without refresh token", Call::refresh, 200, R"({"token":"t2"})", "bad-reply"},
+        {"refresh with refresh token a number", Call::refresh, 200,
+         R"({"token":"t2","refreshToken":2})", "bad-reply"},
+        {"refresh token a null", Call::refresh, 200, R"({"token":null,"refreshToken":"r2"})",
+         "bad-reply"},
+        {"refresh refused", Call::refresh, 401, "", "refused"},
+        {"refresh 500", Call::refresh, 500, "", "unavailable"},
+    };
+    test_support::StderrCapture capture;
+    auto http = client();
+    for (const auto& c : cases) {
+        ScriptedReply reply;
+        reply.path = path_of(c.call);
+        reply.status = c.status;
+        reply.body = c.body;
+        reply.head_delay_ms = c.head_delay_ms;
+        reply.body_stall_ms = c.body_stall_ms;
+        server_->script(reply);
+        EXPECT_EQ(run(c.call, http), c.outcome) << c.name;
+    }
+    const auto log = capture.text();
+    for (const auto& secret : {access_token, ticket_text, refresh_text}) {
+        EXPECT_EQ(log.find(secret), std::string::npos) << "standard error carries a credential";
+    }
+}
+
+TEST_F(SigninHttpTest, SendsTheExactRequests) {
+    server_->script({"POST", "/api/sso/ticket", 200, R"({"ticket":"0123456789abcdef"})"});
+    server_->script({"POST", "/api/sso/client-session", 200,
+                     R"({"user":{"id":"u1"},"token":"t","refreshToken":"r"})"});
+    server_->script({"POST", "/api/auth/refresh", 200, R"({"token":"t","refreshToken":"r"})"});
+    server_->script({"POST", "/api/auth/logout", 200, "{}"});
+
+    test_support::StderrCapture capture;
+    auto http = client();
+    ASSERT_TRUE(request_ticket(http, access_token));
+    ASSERT_TRUE(client_session(http, "  " + ticket_text + " "));
+    ASSERT_TRUE(request_refresh(http, refresh_text));
+    request_logout(http, refresh_text);
+    const auto log = capture.text();
+
+    struct Expected {
+        const char* path;
+        std::string body;
+        std::optional<std::string> authorization;
+    };
+    const std::vector<Expected> expected = {
+        {"/api/sso/ticket", R"({"panel":"zelk-desktop"})", "Bearer " + access_token},
+        {"/api/sso/client-session", R"({"ticket":"  )" + ticket_text + R"( "})", std::nullopt},
+        {"/api/auth/refresh", R"({"refreshToken":")" + refresh_text + R"("})", std::nullopt},
+        {"/api/auth/logout", R"({"everywhere":true,"refreshToken":")" + refresh_text + R"("})",
+         std::nullopt},
+    };
+    const auto requests = server_->requests();
+    ASSERT_EQ(requests.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& request = requests.at(i);
+        EXPECT_EQ(request.at("method"), "POST") << expected[i].path;
+        EXPECT_EQ(request.at("target"), expected[i].path);
+        EXPECT_EQ(request.at("body"), expected[i].body) << expected[i].path;
+        EXPECT_EQ(header(request, "Content-Type"), "application/json") << expected[i].path;
+        EXPECT_EQ(header(request, "User-Agent"), "OrmelDesktop-Signin/0.1.0") << expected[i].path;
+        EXPECT_EQ(header(request, "Authorization"), expected[i].authorization) << expected[i].path;
+    }
+    for (const auto& secret : {access_token, ticket_text, refresh_text}) {
+        EXPECT_EQ(log.find(secret), std::string::npos) << "standard error carries a credential";
+    }
+}
+
+TEST_F(SigninHttpTest, AnAccessTokenThatCannotBeAHeaderIsNeverSent) {
+    server_->script({"POST", "/api/sso/ticket", 200, R"({"ticket":"0123456789abcdef"})"});
+    auto http = client();
+    const std::vector<std::string> tokens = {"tok\nen", "tok\ren", std::string("tok\0en", 6),
+                                             "tok\x7f"};
+    for (const auto& token : tokens) {
+        auto ticket = request_ticket(http, token);
+        ASSERT_FALSE(ticket);
+        EXPECT_EQ(ticket.error(), ReplyError::Unavailable);
+    }
+    EXPECT_TRUE(server_->requests().empty());
+    EXPECT_TRUE(request_ticket(http, "tab\tand space ok")) << "tabs and spaces are header text";
+}
+
+TEST_F(SigninHttpTest, LogoutIgnoresWhateverComesBack) {
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        int body_stall_ms;
+    };
+    const std::vector<Case> cases = {
+        {"200", 200, "{}", 0},
+        {"500", 500, "oops", 0},
+        {"401", 401, "", 0},
+        {"not JSON", 200, "<html>", 0},
+        {"stalling body", 200, "{\"long\":\"..........\"}", 60000},
+    };
+    auto http = client();
+    for (const auto& c : cases) {
+        server_->reset();
+        server_->script({"POST", "/api/auth/logout", c.status, c.body, nlohmann::json::object(), 0,
+                         c.body_stall_ms});
+        request_logout(http, refresh_text);
+        EXPECT_EQ(server_->requests().size(), 1u) << c.name;
+    }
+}
+
+TEST_F(SigninHttpTest, NoServerOrAnUntrustedOneIsUnavailable) {
+    auto nobody = signin_http_client("https://localhost:" + std::to_string(closed_port()));
+    auto ticket = request_ticket(nobody, access_token);
+    ASSERT_FALSE(ticket);
+    EXPECT_EQ(ticket.error(), ReplyError::Unavailable);
+    request_logout(nobody, refresh_text);  // returns all the same
+
+    auto untrusted =
+        FakeServer::start_with_certificate(SIGNIN_UNTRUSTED_CERT_FILE, SIGNIN_UNTRUSTED_KEY_FILE);
+    ASSERT_TRUE(untrusted) << "the fake server with the untrusted certificate did not start";
+    untrusted->script({"POST", "/api/sso/ticket", 200, R"({"ticket":"0123456789abcdef"})"});
+    auto http = signin_http_client(untrusted->base_url());
+    ticket = request_ticket(http, access_token);
+    ASSERT_FALSE(ticket);
+    EXPECT_EQ(ticket.error(), ReplyError::Unavailable);
+    EXPECT_TRUE(untrusted->requests().empty()) << "nothing passed the failed handshake";
+}
+
+TEST_F(SigninHttpTest, TheFallbackClientSendsNoUserAgent) {
+    auto fallback = SigninHttpClient::build(fallback_client_settings(server_->base_url()));
+    ASSERT_TRUE(fallback);
+    server_->script({"POST", "/api/sso/ticket", 200, R"({"ticket":"0123456789abcdef"})"});
+    EXPECT_TRUE(request_ticket(*fallback, access_token));
+    const auto requests = server_->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(header(requests.at(0), "User-Agent"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace solvane::signin

@@ -1,0 +1,226 @@
+// The device lock on real files, and several processes contending for it.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "net/device_lock.hpp"
+#include "signin_test_support.hpp"
+
+extern char** environ;
+
+namespace solvane::signin {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::read_file;
+using test_support::TempDir;
+using SystemTime = std::chrono::system_clock::time_point;
+
+void set_mtime(const std::filesystem::path& path, SystemTime time) {
+    const auto since_epoch = time.time_since_epoch();
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(since_epoch);
+    timespec times[2];
+    times[0].tv_sec = seconds.count();
+    times[0].tv_nsec = static_cast<long>((since_epoch - seconds).count());
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// A lock file left by another holder: its content is not this process's id.
+void plant_lock(const std::filesystem::path& dir, SystemTime mtime) {
+    std::filesystem::create_directories(dir);
+    test_support::write_file(dir / "device.lock", "other holder\n");
+    set_mtime(dir / "device.lock", mtime);
+}
+
+const std::string own_content = std::to_string(getpid()) + "\n";
+
+TEST(DeviceLock, TakesAFreeLockAndReleasesIt) {
+    TempDir temp;
+    const auto dir = temp.path() / "missing" / "parents";
+    auto lock = acquire_device_lock(dir, 0s);
+    ASSERT_TRUE(lock) << lock.error().text;
+    EXPECT_TRUE(lock->held());
+    EXPECT_EQ(lock->path(), dir / "device.lock");
+    EXPECT_EQ(read_file(dir / "device.lock"), own_content);
+    EXPECT_EQ(std::filesystem::status(dir).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+
+    release_device_lock(*lock);
+    EXPECT_FALSE(lock->held());
+    EXPECT_FALSE(std::filesystem::exists(dir / "device.lock"));
+
+    // A second release must not remove a lock someone else took meanwhile.
+    plant_lock(dir, std::chrono::system_clock::now());
+    release_device_lock(*lock);
+    EXPECT_TRUE(std::filesystem::exists(dir / "device.lock"));
+}
+
+TEST(DeviceLock, TheGuardReleasesOnEveryWayOut) {
+    TempDir temp;
+    const auto file = temp.path() / "device.lock";
+    {
+        auto lock = acquire_device_lock(temp.path(), 0s);
+        ASSERT_TRUE(lock);
+        auto moved = std::move(*lock);
+        EXPECT_TRUE(moved.held());
+        EXPECT_FALSE(lock->held());
+        EXPECT_TRUE(std::filesystem::exists(file));
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    auto early_return = [&]() -> bool {
+        auto lock = acquire_device_lock(temp.path(), 0s);
+        if (!lock) {
+            return false;
+        }
+        return std::filesystem::exists(file);
+    };
+    EXPECT_TRUE(early_return());
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(DeviceLock, ASecondAcquireWaitsLikeAnyOtherAndGivesUp) {
+    TempDir temp;
+    auto held = acquire_device_lock(temp.path(), 0s);
+    ASSERT_TRUE(held);
+    for (const auto timeout : {0ns, std::chrono::nanoseconds(200ms)}) {
+        auto second = acquire_device_lock(temp.path(), timeout);
+        ASSERT_FALSE(second);
+        EXPECT_EQ(second.error().kind, LockErrorKind::Busy);
+    }
+    EXPECT_TRUE(held->held());
+    EXPECT_EQ(read_file(temp.path() / "device.lock"), own_content) << "the holder's file stays";
+}
+
+TEST(LockStaleness, CountsOnlyMoreThanTwentySecondsInThePast) {
+    const SystemTime file_time{std::chrono::seconds(1700000000) + 123456789ns};
+    struct Case {
+        const char* name;
+        std::chrono::nanoseconds age;
+        bool stale;
+    };
+    const std::vector<Case> cases = {
+        {"just made", 0ns, false},
+        {"ten seconds old", 10s, false},
+        {"exactly twenty seconds old", 20s, false},
+        {"twenty seconds and 100 ns old", 20s + 100ns, true},
+        {"an hour old", 1h, true},
+        {"dated a second ahead", -1s, false},
+        {"dated a day ahead", -24h, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lock_is_stale(file_time, file_time + c.age), c.stale) << c.name;
+    }
+}
+
+TEST(DeviceLock, JudgesAnotherHoldersFileByItsAge) {
+    const SystemTime file_time{std::chrono::seconds(1700000000) + 500ns};
+    struct Case {
+        const char* name;
+        std::chrono::nanoseconds age;  // wall clock minus the file's time
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"fresh", 1s, false},
+        {"exactly twenty seconds old", 20s, false},
+        {"twenty seconds and 100 ns old", 20s + 100ns, true},
+        {"dated in the future", -5s, false},
+    };
+    for (const auto& c : cases) {
+        TempDir temp;
+        plant_lock(temp.path(), file_time);
+        const auto wall_now = file_time + c.age;
+        auto lock = acquire_device_lock(temp.path(), 0s, [&] { return wall_now; });
+        EXPECT_EQ(lock.has_value(), c.taken) << c.name;
+        if (lock) {
+            EXPECT_EQ(read_file(temp.path() / "device.lock"), own_content) << c.name;
+        } else {
+            EXPECT_EQ(lock.error().kind, LockErrorKind::Busy) << c.name;
+            EXPECT_EQ(read_file(temp.path() / "device.lock"), "other holder\n") << c.name;
+        }
+    }
+}
+
+TEST(DeviceLock, TakesOverAStaleFileByTheRealClock) {
+    TempDir temp;
+    plant_lock(temp.path(), std::chrono::system_clock::now() - 20s - 100ns);
+    auto lock = acquire_device_lock(temp.path(), 0s);
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(read_file(temp.path() / "device.lock"), own_content);
+}
+
+TEST(DeviceLock, NeverCountsAFutureFileAsStale) {
+    TempDir temp;
+    plant_lock(temp.path(), std::chrono::system_clock::now() + 1h);
+    auto lock = acquire_device_lock(temp.path(), 200ms);
+    ASSERT_FALSE(lock);
+    EXPECT_EQ(lock.error().kind, LockErrorKind::Busy);
+    EXPECT_TRUE(std::filesystem::exists(temp.path() / "device.lock"));
+}
+
+TEST(DeviceLock, WaitsOutAStaleLockThatCannotBeRemoved) {
+    TempDir temp;
+    // A non-empty directory in the lock's place is old enough to be stale but cannot be
+    // removed; the waiter must give up at its time-out instead of spinning.
+    const auto blocker = temp.path() / "device.lock";
+    std::filesystem::create_directories(blocker);
+    test_support::write_file(blocker / "keep", "x");
+    set_mtime(blocker, std::chrono::system_clock::now() - 1h);
+    auto lock = acquire_device_lock(temp.path(), 300ms);
+    ASSERT_FALSE(lock);
+    EXPECT_EQ(lock.error().kind, LockErrorKind::Busy);
+}
+
+TEST(DeviceLock, ReportsAnUnusableDirectoryAsIo) {
+    TempDir temp;
+    test_support::write_file(temp.path() / "file", "x");
+    auto lock = acquire_device_lock(temp.path() / "file" / "signin", 1s);
+    ASSERT_FALSE(lock);
+    EXPECT_EQ(lock.error().kind, LockErrorKind::Io);
+    EXPECT_FALSE(lock.error().text.empty());
+}
+
+TEST(DeviceLock, SeveralProcessesNeverHoldItAtOnce) {
+    TempDir temp;
+    constexpr int processes = 4;
+    constexpr int threads = 2;
+    constexpr int iterations = 150;
+    const std::string dir = temp.path().string();
+    const std::string iterations_text = std::to_string(iterations);
+    const std::string threads_text = std::to_string(threads);
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        std::vector<char*> argv = {const_cast<char*>(SIGNIN_LOCK_WORKER),
+                                   const_cast<char*>(dir.c_str()),
+                                   const_cast<char*>(iterations_text.c_str()),
+                                   const_cast<char*>(threads_text.c_str()), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, SIGNIN_LOCK_WORKER, nullptr, nullptr, argv.data(), environ), 0);
+        children.push_back(pid);
+    }
+    int clean_exits = 0;
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "worker status " << status << " (2: two holders at once, 3: lock not taken)";
+        clean_exits += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+    }
+    const auto count = read_file(temp.path() / "count").value_or("0");
+    std::printf("lock stress: %d of %d workers clean, %s of %d rounds counted\n", clean_exits,
+                processes, count.c_str(), processes * threads * iterations);
+    EXPECT_EQ(std::stoi(count), processes * threads * iterations);
+    EXPECT_FALSE(std::filesystem::exists(temp.path() / "device.lock"));
+    EXPECT_FALSE(std::filesystem::exists(temp.path() / "witness"));
+}
+
+}  // namespace
+}  // namespace solvane::signin

@@ -1,0 +1,188 @@
+// The record's credential-store entry against the real Secret Service. Run under
+// tools/test-session.sh, which starts a session bus and an unlocked keyring.
+
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "net/shared_record.hpp"
+#include "net/vault.hpp"
+#include "platform/credential_store.hpp"
+#include "signin_test_support.hpp"
+
+namespace solvane::signin {
+namespace {
+
+const std::string token16 = "ABCDEFGHabcdefgh";
+
+class VaultTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        id_ = {test_support::unique_service(info->name()), "shared"};
+        auto reachable = store().read(name());
+        ASSERT_TRUE(reachable) << "no Secret Service answers (" << reachable.error().text
+                               << "); run the tests under tools/test-session.sh";
+        ASSERT_TRUE(vault_delete(id_));
+    }
+    void TearDown() override { (void)vault_delete(id_); }
+
+    static platform::CredentialStore& store() { return platform::system_credential_store(); }
+    platform::CredentialName name() const { return {id_.service, id_.user}; }
+
+    VaultEntryId id_;
+};
+
+TEST_F(VaultTest, WritesLoadsAndDeletesTheRecord) {
+    const auto record = SharedRecord::create("user-1", token16, 1700000000123);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(vault_write(id_, record->to_json()));
+
+    auto raw = store().read(name());
+    ASSERT_TRUE(raw && *raw);
+    EXPECT_EQ(**raw, record->to_json()) << "the secret is the JSON text itself";
+
+    auto loaded = load_shared_record(id_);
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(*loaded);
+    EXPECT_EQ(**loaded, *record);
+
+    ASSERT_TRUE(vault_delete(id_));
+    loaded = load_shared_record(id_);
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(*loaded);
+}
+
+TEST_F(VaultTest, AWriteReplacesTheEarlierRecord) {
+    const auto first = SharedRecord::create("first", token16, 1);
+    const auto second = SharedRecord::create("second", token16 + "x", 2);
+    ASSERT_TRUE(vault_write(id_, first->to_json()));
+    ASSERT_TRUE(vault_write(id_, second->to_json()));
+    auto loaded = load_shared_record(id_);
+    ASSERT_TRUE(loaded && *loaded);
+    EXPECT_EQ(**loaded, *second);
+}
+
+TEST_F(VaultTest, AMissingEntryIsNoRecordAndDeletesCleanly) {
+    auto loaded = load_shared_record(id_);
+    ASSERT_TRUE(loaded) << loaded.error().text;
+    EXPECT_FALSE(*loaded);
+    EXPECT_TRUE(vault_delete(id_));
+    auto removed = store().remove(name());
+    ASSERT_TRUE(removed);
+    EXPECT_FALSE(*removed) << "the store tells that there was no entry";
+}
+
+TEST_F(VaultTest, AStoredTextThatIsNoValidRecordLoadsAsNoneAndStays) {
+    const std::vector<std::string> texts = {
+        "not json",
+        "",
+        R"({"v":2,"user_id":"u1","refresh_token":"ABCDEFGHabcdefgh"})",
+        R"({"v":1,"user_id":"u1","refresh_token":"short"})",
+        R"({"v":1,"user_id":"u1","refresh_token":"ABCDEFGHabcdefgh"} trailing)",
+        R"({"v":1,"v":1,"user_id":"u1","refresh_token":"ABCDEFGHabcdefgh"})",
+    };
+    for (const auto& text : texts) {
+        ASSERT_TRUE(store().write(name(), text)) << text;
+        auto loaded = load_shared_record(id_);
+        ASSERT_TRUE(loaded) << text;
+        EXPECT_FALSE(*loaded) << text;
+        auto raw = store().read(name());
+        ASSERT_TRUE(raw && *raw) << text;
+        EXPECT_EQ(**raw, text) << "loading leaves the entry untouched";
+    }
+}
+
+TEST_F(VaultTest, RefusesASecretBeyond1280CodeUnits) {
+    // The fixed parts of the JSON text take 53 characters; with user id "u1" and a 13-digit
+    // time a token of 1212 bytes fills the 1280 code units exactly.
+    const auto fits = SharedRecord::create("u1", std::string(1212, 't'), 1700000000000);
+    const auto too_long = SharedRecord::create("u1", std::string(1213, 't'), 1700000000000);
+    ASSERT_TRUE(fits && too_long) << "both are valid records";
+    EXPECT_EQ(fits->to_json().size(), 1280u);
+    EXPECT_TRUE(vault_write(id_, fits->to_json()));
+    auto refused = vault_write(id_, too_long->to_json());
+    ASSERT_FALSE(refused);
+    EXPECT_FALSE(refused.error().text.empty());
+    auto loaded = load_shared_record(id_);
+    ASSERT_TRUE(loaded && *loaded);
+    EXPECT_EQ(**loaded, *fits) << "the refused write left the earlier record";
+}
+
+TEST_F(VaultTest, CountsTheCapInUtf16CodeUnits) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool stored;
+    };
+    const std::string e_acute = "\xC3\xA9";        // one code unit in two bytes
+    const std::string emoji = "\xF0\x9F\x98\x80";  // two code units in four bytes
+    std::string units_1280_of_e;
+    std::string units_1280_of_emoji;
+    for (int i = 0; i < 1280; ++i) {
+        units_1280_of_e += e_acute;
+    }
+    for (int i = 0; i < 640; ++i) {
+        units_1280_of_emoji += emoji;
+    }
+    const std::vector<Case> cases = {
+        {"1280 two-byte letters", units_1280_of_e, true},
+        {"1281 two-byte letters", units_1280_of_e + e_acute, false},
+        {"640 surrogate pairs", units_1280_of_emoji, true},
+        {"640 surrogate pairs and one letter", units_1280_of_emoji + "a", false},
+        {"not UTF-8", "\xFF\xFE", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(store().write(name(), c.text).has_value(), c.stored) << c.name;
+    }
+}
+
+TEST_F(VaultTest, OtherProgramsFindTheEntryByItsTwoAttributes) {
+    ASSERT_TRUE(vault_write(id_, "shared text"));
+    // Another program's schema name differs; only "service" and "user" are matched.
+    SecretSchema other{};
+    other.name = "org.example.AnotherProgram";
+    other.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+    other.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    other.attributes[1] = {"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    GError* error = nullptr;
+    gchar* found = secret_password_lookup_sync(&other, nullptr, &error, "service",
+                                               id_.service.c_str(), "user", "shared", nullptr);
+    ASSERT_EQ(error, nullptr) << error->message;
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found, "shared text");
+    secret_password_free(found);
+}
+
+TEST(VaultEntryId, NamesTheSharedEntry) {
+    const auto id = vault_entry_id();
+    EXPECT_FALSE(id.service.empty());
+    EXPECT_EQ(id.user, "shared");
+    EXPECT_TRUE(open_vault_entry(id));
+    EXPECT_FALSE(open_vault_entry({"", "shared"}));
+}
+
+// Every operation reports the store's error, never "no record"; the exit status tells.
+[[noreturn]] void use_the_store_without_a_service() {
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/solvane-no-bus", 1);
+    const VaultEntryId id{test_support::unique_service("absent"), "shared"};
+    const auto loaded = load_shared_record(id);
+    const auto written = vault_write(id, "{}");
+    const auto deleted = vault_delete(id);
+    const bool all_failed = !loaded && !loaded.error().text.empty() && !written &&
+                            !written.error().text.empty() && !deleted &&
+                            !deleted.error().text.empty();
+    std::exit(all_failed ? 0 : 1);
+}
+
+// Runs in a fresh process of its own, which has never reached the session bus.
+TEST(VaultWithoutService, ReportsTheStoreError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(use_the_store_without_a_service(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace solvane::signin

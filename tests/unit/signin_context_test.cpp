@@ -1,0 +1,111 @@
+#include "net/signin_context.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/signin_error.hpp"
+#include "net/signin_log.hpp"
+#include "signin_test_support.hpp"
+#include "solvane/build_settings.hpp"
+
+namespace solvane::signin {
+namespace {
+
+using test_support::ScopedEnv;
+using test_support::StderrCapture;
+
+TEST(SharedSigninEnabled, IsOffOnlyForATrimmedZero) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> value;
+        bool enabled;
+    };
+    const std::vector<Case> cases = {
+        {"unset", std::nullopt, true},
+        {"empty", "", true},
+        {"one", "1", true},
+        {"double zero", "00", true},
+        {"false", "false", true},
+        {"no", "no", true},
+        {"zero and a letter", "0a", true},
+        {"not UTF-8", std::string("0\xFF"), true},
+        {"zero", "0", false},
+        {"zero with spaces", "  0 ", false},
+        {"zero with a line feed", "0\n", false},
+        {"zero in Unicode white space",
+         "\xE2\x80\x83"
+         "0\xC2\x85",
+         false},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv env;
+        env.set("ORMEL_SHARED_SIGNIN", c.value);
+        EXPECT_EQ(shared_signin_enabled(), c.enabled) << c.name;
+    }
+}
+
+TEST(SigninErrorWord, IsTheFixedWordOfEachError) {
+    const std::vector<std::pair<SigninError, std::string>> cases = {
+        {SigninError::Busy, "busy"},
+        {SigninError::Refused, "refused"},
+        {SigninError::NoVault, "no-vault"},
+        {SigninError::BadToken, "bad-token"},
+        {SigninError::BadTicket, "bad-ticket"},
+        {SigninError::Unavailable, "unavailable"},
+        {SigninError::BadReply, "bad-reply"},
+    };
+    for (const auto& [error, word] : cases) {
+        EXPECT_EQ(signin_error_word(error), word);
+    }
+}
+
+TEST(SigninErrorMapping, TurnsLowerFailuresIntoSigninErrors) {
+    EXPECT_EQ(to_signin_error(LockError{LockErrorKind::Io, "Permission denied"}),
+              SigninError::Busy);
+    EXPECT_EQ(to_signin_error(LockError{LockErrorKind::Busy, {}}), SigninError::Busy);
+    EXPECT_EQ(to_signin_error(ReplyError::Refused), SigninError::Refused);
+    EXPECT_EQ(to_signin_error(ReplyError::Unavailable), SigninError::Unavailable);
+    EXPECT_EQ(to_signin_error(ReplyError::BadReply), SigninError::BadReply);
+}
+
+TEST(SigninLog, WritesOnePrefixedLineToStandardError) {
+    StderrCapture capture;
+    signin_log("forget: no record");
+    signin_log("start: shared session \xE2\x86\x92 ticket hand-off");
+    EXPECT_EQ(capture.text(),
+              "[ormel-signin] forget: no record\n"
+              "[ormel-signin] start: shared session \xE2\x86\x92 ticket hand-off\n");
+}
+
+TEST(SigninContext, IsAssembledFromTheSharedPieces) {
+    ScopedEnv env;
+    env.set("ORMEL_SIGNIN_DIR", "/some/signin/dir");
+    const auto context = make_signin_context();
+    EXPECT_EQ(context.service, build::signin_service);
+    EXPECT_EQ(context.user, "shared");
+    EXPECT_EQ(context.dir, "/some/signin/dir");
+    EXPECT_EQ(context.lock_timeout, std::chrono::seconds(3));
+    EXPECT_EQ(context.store, &platform::system_credential_store());
+
+    const auto& settings = context.client.settings();
+    EXPECT_EQ(settings.base_address, "https://" + std::string(build::home_host));
+    EXPECT_EQ(settings.connect_timeout, std::chrono::seconds(4));
+    EXPECT_EQ(settings.total_timeout, std::chrono::seconds(8));
+    EXPECT_EQ(settings.user_agent, "OrmelDesktop-Signin/0.1.0");
+
+    const auto given = make_signin_context("/given");
+    EXPECT_EQ(given.dir, "/given");
+}
+
+TEST(FallbackClientSettings, HaveOnlyALongerTotalTimeout) {
+    const auto settings = fallback_client_settings("https://h");
+    EXPECT_EQ(settings.base_address, "https://h");
+    EXPECT_FALSE(settings.connect_timeout);
+    EXPECT_EQ(settings.total_timeout, std::chrono::seconds(30));
+    EXPECT_FALSE(settings.user_agent);
+}
+
+}  // namespace
+}  // namespace solvane::signin

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "net/signout_marker.hpp"
+
+namespace solvane::signin {
+namespace {
+
+constexpr auto int64_max = std::numeric_limits<std::int64_t>::max();
+constexpr auto int64_min = std::numeric_limits<std::int64_t>::min();
+
+TEST(SignedOutAtText, ReadsOnlyASignedDecimalNumber) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::int64_t stamp;
+    };
+    const std::vector<Case> cases = {
+        {"number with line feed", "1700000000000\n", 1700000000000},
+        {"space before, line feed after", " 42\n", 42},
+        {"unicode white space around", "\xC2\xA0\t42\r\n\xE3\x80\x80", 42},
+        {"plus sign", "+42", 42},
+        {"minus sign", "-5", -5},
+        {"largest value", "9223372036854775807", int64_max},
+        {"smallest value", "-9223372036854775808", int64_min},
+        {"leading zeros", "007", 7},
+        {"fraction", "4.2", 0},
+        {"letter after the number", "42a", 0},
+        {"plus sign alone", "+", 0},
+        {"minus sign alone", "-", 0},
+        {"two signs", "+-5", 0},
+        {"empty", "", 0},
+        {"white space only", " \n", 0},
+        {"space inside", "4 2", 0},
+        {"beyond the largest value", "9223372036854775808", 0},
+        {"below the smallest value", "-9223372036854775809", 0},
+        {"not UTF-8", "42\xFF", 0},
+        {"non-ASCII digit", "\xD9\xA4\xD9\xA2", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_signed_out_at(c.content), c.stamp) << c.name;
+    }
+}
+
+TEST(SignedOutAtFile, ReadsTheMarkerOrZero) {
+    char pattern[] = "/tmp/signin-marker-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path dir = pattern;
+
+    EXPECT_EQ(read_signed_out_at(dir), 0) << "missing file";
+    EXPECT_EQ(read_signed_out_at(dir / "no-such-dir"), 0) << "missing directory";
+
+    ASSERT_TRUE(write_signed_out_at(dir, -77));
+    std::ifstream written(dir / "signed-out-at", std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(written), {}};
+    EXPECT_EQ(content, "-77\n");
+    EXPECT_EQ(read_signed_out_at(dir), -77);
+
+    ASSERT_TRUE(write_signed_out_at(dir, 5));
+    EXPECT_EQ(read_signed_out_at(dir), 5) << "a shorter stamp truncates the file";
+
+    std::filesystem::remove(dir / "signed-out-at");
+    std::filesystem::create_directory(dir / "signed-out-at");
+    EXPECT_EQ(read_signed_out_at(dir), 0) << "a directory in the marker's place";
+    EXPECT_FALSE(write_signed_out_at(dir, 9));
+
+    std::filesystem::remove_all(dir);
+}
+
+TEST(NextSignoutStamp, IsTheClockOrOneMoreThanThePreviousStamp) {
+    struct Case {
+        const char* name;
+        std::int64_t now;
+        std::int64_t previous;
+        std::int64_t next;
+    };
+    const std::vector<Case> cases = {
+        {"clock behind the marker", 1000, 5000, 5001},
+        {"clock ahead of the marker", 9000, 5000, 9000},
+        {"clock one ahead", 5001, 5000, 5001},
+        {"no marker", 1234, 0, 1234},
+        {"no marker, clock at the epoch", 0, 0, 1},
+        {"negative marker", 1234, -5, 1234},
+        {"largest marker wraps", 1234, int64_max, 1234},
+        {"smallest marker", 1234, int64_min, 1234},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(next_signout_stamp(c.now, c.previous), c.next) << c.name;
+    }
+}
+
+TEST(LastSeenSignout, StartsAtZero) {
+    EXPECT_EQ(last_seen_signout.load(), 0);
+}
+
+}  // namespace
+}  // namespace solvane::signin
