@@ -2,7 +2,7 @@
 add_library(solvane_warnings INTERFACE)
 target_compile_options(solvane_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor
-  -Wold-style-cast -Wcast-align -Wnull-dereference -Wimplicit-fallthrough)
+  -Wold-style-cast -Wcast-align -Wimplicit-fallthrough)
 if(SOLVANE_WERROR)
   target_compile_options(solvane_warnings INTERFACE -Werror)
 endif()

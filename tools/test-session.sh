@@ -15,6 +15,7 @@ export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_CA
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset SESSION_MANAGER
+export NO_AT_BRIDGE=1  # no accessibility bus in tests
 
 pids=()
 cleanup() {
