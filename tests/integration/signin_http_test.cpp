@@ -101,7 +101,7 @@ std::uint16_t closed_port() {
 }
 
 class SigninHttpTest : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         if (auto started = FakeServer::start()) {
             server_ = std::make_unique<FakeServer>(std::move(*started));

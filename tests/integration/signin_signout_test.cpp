@@ -31,12 +31,12 @@ const std::string refresh_text = "refresh-TOKEN-0123456789";
 // A store that keeps entries in memory and can be told to fail, for the failures a real
 // keyring cannot be made to show on one operation alone.
 class ScriptedStore final : public platform::CredentialStore {
-  public:
+public:
     bool fail_read = false;
     bool fail_remove = false;
     std::map<std::string, std::string> entries;
 
-  protected:
+protected:
     std::expected<std::optional<std::string>, platform::StoreError> do_read(
         const platform::CredentialName& name) override {
         if (fail_read) {
@@ -58,14 +58,14 @@ class ScriptedStore final : public platform::CredentialStore {
         return entries.erase(key(name)) > 0;
     }
 
-  private:
+private:
     static std::string key(const platform::CredentialName& name) {
         return name.service + "\n" + name.user;
     }
 };
 
 class SignOutTest : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         if (auto started = FakeServer::start()) {
             server_ = std::make_unique<FakeServer>(std::move(*started));

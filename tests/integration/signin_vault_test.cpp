@@ -19,7 +19,7 @@ namespace {
 const std::string token16 = "ABCDEFGHabcdefgh";
 
 class VaultTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         id_ = {test_support::unique_service(info->name()), "shared"};

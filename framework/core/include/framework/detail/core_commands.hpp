@@ -1,10 +1,9 @@
 #pragma once
 // The framework's own commands, named "plugin:<family>|<command>".
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "framework/command.hpp"
 

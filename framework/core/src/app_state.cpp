@@ -1,0 +1,409 @@
+// The application's shared state: the UI-thread hand-off, windows by label, managed state by
+// type, the two pools, and the handle and builder that expose them.
+#include "framework/detail/app_state.hpp"
+
+#include <algorithm>
+#include <asio/thread_pool.hpp>
+#include <utility>
+
+#include "framework/detail/core_commands.hpp"
+#include "framework/schemes.hpp"
+
+namespace framework {
+
+namespace detail {
+
+namespace {
+
+std::size_t async_runtime_threads() {
+    return std::max<std::size_t>(2, std::thread::hardware_concurrency());
+}
+
+// Blocking work (locks, stores, HTTP) mostly waits, so this pool is wider than the cores.
+constexpr std::size_t blocking_pool_threads = 16;
+
+// A pool must not be joined from one of its own threads; when the last handle goes away on such
+// a thread, a helper thread joins and frees the pool once this thread has left it.
+void retire_pool(std::unique_ptr<asio::thread_pool>& pool) {
+    if (!pool) {
+        return;
+    }
+    pool->stop();
+    if (pool->get_executor().running_in_this_thread()) {
+        std::thread([doomed = std::shared_ptr<asio::thread_pool>(std::move(pool))] {
+            doomed->join();
+        }).detach();
+        return;
+    }
+    pool->join();
+    pool.reset();
+}
+
+}  // namespace
+
+void ListenerRegistry::add(std::string origin, std::uint64_t id, std::string event) {
+    std::lock_guard lock(mutex_);
+    listeners_[{std::move(origin), id}] = std::move(event);
+}
+
+void ListenerRegistry::remove(const std::string& origin, std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    listeners_.erase({origin, id});
+}
+
+bool ListenerRegistry::has(std::string_view event) const {
+    std::lock_guard lock(mutex_);
+    return std::ranges::any_of(listeners_,
+                               [event](const auto& entry) { return entry.second == event; });
+}
+
+void ListenerRegistry::clear() {
+    std::lock_guard lock(mutex_);
+    listeners_.clear();
+}
+
+void WindowState::add_event_handler(std::function<void(const WindowEvent&)> handler) {
+    std::lock_guard lock(mutex_);
+    if (open.load()) {
+        event_handlers_.push_back(std::move(handler));
+    }
+}
+
+void WindowState::add_navigation_handler(std::function<bool(const NavigationFailure&)> handler) {
+    std::lock_guard lock(mutex_);
+    if (open.load()) {
+        navigation_handlers_.push_back(std::move(handler));
+    }
+}
+
+void WindowState::dispatch_event(const WindowEvent& event) {
+    std::vector<std::function<void(const WindowEvent&)>> handlers;
+    {
+        std::lock_guard lock(mutex_);
+        handlers = event_handlers_;
+    }
+    for (const auto& handler : handlers) {
+        handler(event);
+    }
+}
+
+bool WindowState::dispatch_navigation_failure(const NavigationFailure& failure) {
+    std::vector<std::function<bool(const NavigationFailure&)>> handlers;
+    {
+        std::lock_guard lock(mutex_);
+        handlers = navigation_handlers_;
+    }
+    bool suppress = false;
+    for (const auto& handler : handlers) {
+        suppress = handler(failure) || suppress;
+    }
+    return suppress;
+}
+
+void WindowState::mark_closed() {
+    std::vector<std::function<void(const WindowEvent&)>> events;
+    std::vector<std::function<bool(const NavigationFailure&)>> navigations;
+    {
+        std::lock_guard lock(mutex_);
+        open.store(false);
+        events.swap(event_handlers_);
+        navigations.swap(navigation_handlers_);
+    }
+    listeners.clear();
+    // The handlers are destroyed here, outside the lock: they may hold this window's handle.
+}
+
+AppState::AppState() = default;
+
+AppState::~AppState() {
+    retire_pool(async_runtime_);
+    retire_pool(blocking_pool_);
+}
+
+bool AppState::on_ui_thread() const {
+    return ui_thread_.load() == std::this_thread::get_id();
+}
+
+void AppState::attach_backend(std::shared_ptr<UiBackend> backend) {
+    std::lock_guard lock(ui_mutex_);
+    backend_ = std::move(backend);
+    ui_thread_.store(std::this_thread::get_id());
+}
+
+void AppState::detach_backend() {
+    std::lock_guard lock(ui_mutex_);
+    backend_.reset();
+}
+
+std::shared_ptr<UiBackend> AppState::backend() const {
+    std::lock_guard lock(ui_mutex_);
+    return backend_;
+}
+
+bool AppState::post(std::function<void()> work) {
+    std::lock_guard lock(ui_mutex_);
+    if (!backend_) {
+        return false;
+    }
+    backend_->post(std::move(work));
+    return true;
+}
+
+void AppState::request_exit(int code) {
+    if (exit_requested_.exchange(true)) {
+        return;
+    }
+    exit_code_.store(code);
+    auto quit = [weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            if (auto backend = self->backend()) {
+                backend->quit();
+            }
+        }
+    };
+    if (on_ui_thread()) {
+        quit();
+    } else {
+        post(std::move(quit));
+    }
+}
+
+std::shared_ptr<WindowState> AppState::find_window(std::string_view label) const {
+    std::lock_guard lock(windows_mutex_);
+    const auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<WindowState>> AppState::windows() const {
+    std::lock_guard lock(windows_mutex_);
+    std::vector<std::shared_ptr<WindowState>> out;
+    out.reserve(windows_.size());
+    for (const auto& [label, window] : windows_) {
+        out.push_back(window);
+    }
+    return out;
+}
+
+bool AppState::add_window(const std::shared_ptr<WindowState>& window) {
+    std::lock_guard lock(windows_mutex_);
+    return windows_.emplace(window->label, window).second;
+}
+
+std::size_t AppState::remove_window(const std::string& label) {
+    std::lock_guard lock(windows_mutex_);
+    windows_.erase(label);
+    return windows_.size();
+}
+
+bool AppState::manage(std::type_index type, std::shared_ptr<void> value) {
+    std::lock_guard lock(managed_mutex_);
+    return managed_.emplace(type, std::move(value)).second;
+}
+
+std::shared_ptr<void> AppState::managed(std::type_index type) const {
+    std::lock_guard lock(managed_mutex_);
+    const auto it = managed_.find(type);
+    return it == managed_.end() ? nullptr : it->second;
+}
+
+asio::thread_pool& AppState::async_runtime() {
+    std::lock_guard lock(pools_mutex_);
+    if (!async_runtime_) {
+        async_runtime_ = std::make_unique<asio::thread_pool>(async_runtime_threads());
+    }
+    return *async_runtime_;
+}
+
+asio::thread_pool& AppState::blocking_pool() {
+    std::lock_guard lock(pools_mutex_);
+    if (!blocking_pool_) {
+        blocking_pool_ = std::make_unique<asio::thread_pool>(blocking_pool_threads);
+    }
+    return *blocking_pool_;
+}
+
+Error window_closed_error(std::string_view label) {
+    return Error{"window `" + std::string(label) + "` is closed"};
+}
+
+Error loop_ended_error() {
+    return Error{"the event loop is not running"};
+}
+
+}  // namespace detail
+
+std::string embedded_page_url(std::string_view path) {
+    std::string url(asset_origin);
+    if (!path.starts_with('/')) {
+        url += '/';
+    }
+    url += path;
+    return url;
+}
+
+std::optional<ShellWindow> ShellHandle::get_window(std::string_view label) const {
+    auto window = state_->find_window(label);
+    if (!window || !window->open.load()) {
+        return std::nullopt;
+    }
+    return ShellWindow(std::move(window));
+}
+
+std::expected<ShellWindow, Error> ShellHandle::build_window(WindowSpec spec) const {
+    auto built = state_->query<std::shared_ptr<detail::WindowState>>(
+        [state = state_, spec = std::move(spec)]() mutable
+        -> std::expected<std::shared_ptr<detail::WindowState>, Error> {
+            auto backend = state->backend();
+            if (!backend) {
+                return std::unexpected(detail::loop_ended_error());
+            }
+            return backend->build_window(std::move(spec));
+        });
+    if (!built) {
+        return std::unexpected(std::move(built.error()));
+    }
+    return ShellWindow(std::move(*built));
+}
+
+bool ShellHandle::manage_any(std::type_index type, std::shared_ptr<void> value) const {
+    return state_->manage(type, std::move(value));
+}
+
+std::shared_ptr<void> ShellHandle::state_any(std::type_index type) const {
+    return state_->managed(type);
+}
+
+namespace {
+
+// Evaluates the delivery script in every open window that `wanted` picks and that has a
+// listener for the event; on the UI thread.
+void deliver(const std::shared_ptr<detail::AppState>& state, std::string event,
+             const nlohmann::json& payload,
+             std::function<bool(const detail::WindowState&)> wanted) {
+    std::string script = detail::event_delivery_script(event, payload);
+    auto work = [state, event = std::move(event), script = std::move(script),
+                 wanted = std::move(wanted)] {
+        for (const auto& window : state->windows()) {
+            if (window->open.load() && window->native && wanted(*window) &&
+                window->listeners.has(event)) {
+                window->native->evaluate_script(script);
+            }
+        }
+    };
+    if (state->on_ui_thread()) {
+        work();
+    } else {
+        state->post(std::move(work));
+    }
+}
+
+}  // namespace
+
+void ShellHandle::emit(std::string_view event, const nlohmann::json& payload) const {
+    deliver(state_, std::string(event), payload, [](const detail::WindowState&) { return true; });
+}
+
+void ShellHandle::emit_to(std::string_view label, std::string_view event,
+                          const nlohmann::json& payload) const {
+    deliver(state_, std::string(event), payload,
+            [label = std::string(label)](const detail::WindowState& window) {
+                return window.label == label;
+            });
+}
+
+void ShellHandle::exit(int code) const {
+    state_->request_exit(code);
+}
+
+const AppContext& ShellHandle::context() const {
+    return state_->context;
+}
+
+asio::thread_pool& ShellHandle::async_runtime() const {
+    return state_->async_runtime();
+}
+
+asio::thread_pool& ShellHandle::blocking_pool() const {
+    return state_->blocking_pool();
+}
+
+bool ShellHandle::on_ui_thread() const {
+    return state_->on_ui_thread();
+}
+
+AppBuilder& AppBuilder::context(AppContext context) {
+    context_ = std::move(context);
+    return *this;
+}
+
+AppBuilder& AppBuilder::invoke_handler(CommandHandler handler) {
+    handler_ = std::move(handler);
+    return *this;
+}
+
+AppBuilder& AppBuilder::setup(SetupStep step) {
+    setup_ = std::move(step);
+    return *this;
+}
+
+AppBuilder& AppBuilder::trust_certificate(std::string pem, std::vector<std::string> hosts) {
+    extra_certificate_pem_ = std::move(pem);
+    extra_certificate_hosts_ = std::move(hosts);
+    return *this;
+}
+
+AppBuilder& AppBuilder::uri_scheme(std::string name, SchemeHandler handler) {
+    extra_schemes_.push_back({std::move(name), std::move(handler)});
+    return *this;
+}
+
+namespace {
+
+// The identifier names the browsing-data folder, so it must be one plain path segment.
+bool valid_identifier(std::string_view identifier) {
+    return !identifier.empty() && identifier != "." && identifier != ".." &&
+           identifier.find('/') == std::string_view::npos &&
+           identifier.find('\0') == std::string_view::npos;
+}
+
+bool valid_scheme_name(std::string_view name) {
+    constexpr std::string_view reserved[] = {"http", "https", "file",       "data",
+                                             "blob", "about", "javascript", "ws",
+                                             "wss",  "ftp",   asset_scheme, ipc_scheme};
+    if (name.empty() || name.front() < 'a' || name.front() > 'z') {
+        return false;
+    }
+    const bool plain = std::ranges::all_of(name, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    });
+    return plain && std::ranges::find(reserved, name) == std::end(reserved);
+}
+
+}  // namespace
+
+std::expected<App, Error> AppBuilder::build() {
+    if (!context_) {
+        return std::unexpected(Error{"no application context was given"});
+    }
+    if (!valid_identifier(context_->config.identifier)) {
+        return std::unexpected(Error{"the application identifier `" + context_->config.identifier +
+                                     "` cannot name a data folder"});
+    }
+    for (const UriScheme& scheme : extra_schemes_) {
+        if (!valid_scheme_name(scheme.name) || !scheme.handler) {
+            return std::unexpected(
+                Error{"the URI scheme `" + scheme.name + "` cannot be registered"});
+        }
+    }
+    auto state = std::make_shared<detail::AppState>();
+    state->context = std::move(*context_);
+    context_.reset();
+    state->handler = std::move(handler_);
+    state->setup = std::move(setup_);
+    state->extra_certificate_pem = std::move(extra_certificate_pem_);
+    state->extra_certificate_hosts = std::move(extra_certificate_hosts_);
+    state->extra_schemes = std::move(extra_schemes_);
+    return App(std::move(state));
+}
+
+}  // namespace framework

@@ -1,0 +1,178 @@
+// The command transport's checks and routing, independent of the webview that carries it.
+#include "framework/detail/transport.hpp"
+
+#include <exception>
+#include <utility>
+
+#include "framework/acl.hpp"
+#include "framework/detail/app_state.hpp"
+#include "framework/detail/core_commands.hpp"
+#include "framework/schemes.hpp"
+#include "urlkit/url.hpp"
+
+namespace framework::detail {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr std::string_view plugin_prefix = "plugin:";
+constexpr std::string_view text_type = "text/plain; charset=utf-8";
+constexpr std::string_view json_type = "application/json";
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+bool is_json_type(std::string_view content_type) {
+    const std::string_view essence = content_type.substr(0, content_type.find(';'));
+    if (essence.size() != json_type.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < essence.size(); ++i) {
+        const char c = essence[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != json_type[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The calling page as the access table sees it: local when its origin is the asset scheme's.
+std::optional<CallingPage> calling_page(const std::string& origin) {
+    auto url = urlkit::parse(origin == asset_origin ? std::string(asset_origin) + "/" : origin);
+    if (!url) {
+        return std::nullopt;
+    }
+    return CallingPage{.is_local = origin == asset_origin, .url = std::move(*url)};
+}
+
+}  // namespace
+
+std::optional<std::string> command_from_path(std::string_view path) {
+    if (!path.starts_with('/') || path.size() == 1) {
+        return std::nullopt;
+    }
+    path.remove_prefix(1);
+    std::string out;
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '%') {
+            out += path[i];
+            continue;
+        }
+        if (i + 2 >= path.size()) {
+            return std::nullopt;
+        }
+        const int high = hex_value(path[i + 1]);
+        const int low = hex_value(path[i + 2]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
+void handle_ipc_request(const std::shared_ptr<AppState>& app,
+                        const std::shared_ptr<WindowState>& window, IpcRequest request,
+                        IpcResponder respond) {
+    const std::string origin = request.origin.value_or("");
+    const auto fail = [&](int status, std::string text) {
+        respond(IpcResponse{.status = status,
+                            .content_type = std::string(text_type),
+                            .body = std::move(text),
+                            .allow_origin = origin});
+    };
+
+    // A page's fetch always carries its frame's origin; a navigation, an image or a sandboxed
+    // frame does not, and such a request names no caller that the access table could admit.
+    if (request.method != "POST") {
+        fail(405, "the command transport accepts POST requests only");
+        return;
+    }
+    if (!request.origin || origin.empty() || origin == "null") {
+        fail(403, "a command call must come from a page with an origin");
+        return;
+    }
+    const auto command = command_from_path(request.path);
+    if (!command) {
+        fail(400, "the command name of the request is malformed");
+        return;
+    }
+    const auto page = calling_page(origin);
+    const std::string label = window ? window->label : std::string();
+    const bool admitted = page && window && window->open.load() &&
+                          admits(app->context.granted_commands, *command, *page, label, label) &&
+                          !admits(app->context.denied_commands, *command, *page, label, label);
+    if (!admitted) {
+        fail(403, not_allowed_error(*command));
+        return;
+    }
+
+    CommandArgs args;
+    if (is_json_type(request.content_type)) {
+        if (request.body.empty()) {
+            args = json::object();
+        } else {
+            json parsed = json::parse(request.body.begin(), request.body.end(), nullptr, false);
+            if (parsed.is_discarded()) {
+                fail(400, "the arguments of command `" + *command + "` are not valid JSON");
+                return;
+            }
+            args = std::move(parsed);
+        }
+    } else {
+        args = RawPayload{std::move(request.body)};
+    }
+
+    ReplySink sink = [respond = std::move(respond), origin](CommandReply reply) {
+        if (reply) {
+            respond(IpcResponse{.status = 200,
+                                .content_type = std::string(json_type),
+                                .body = reply->dump(-1, ' ', false, json::error_handler_t::replace),
+                                .allow_origin = origin});
+        } else {
+            respond(IpcResponse{.status = 400,
+                                .content_type = std::string(text_type),
+                                .body = std::move(reply.error()),
+                                .allow_origin = origin});
+        }
+    };
+    // Admission needs a window, so the call always has its calling window here.
+    CommandCall call(*command, std::move(args), ShellWindow(window), ShellHandle(app),
+                     std::move(sink));
+    if (command->starts_with(plugin_prefix)) {
+        run_core_command(*app, call, origin);
+        return;
+    }
+    bool handled = false;
+    if (app->handler) {
+        try {
+            handled = app->handler(call);
+        } catch (const std::exception& error) {
+            call.reject("command `" + *command + "` failed: " + error.what());
+            return;
+        } catch (...) {
+            call.reject("command `" + *command + "` failed");
+            return;
+        }
+    }
+    if (!handled) {
+        call.reject(not_found_error(*command));
+    }
+    // A call the handler kept neither answered nor moved away is answered by its destructor.
+}
+
+}  // namespace framework::detail

@@ -1,0 +1,12 @@
+#pragma once
+// Ending the process at once on an error start-up cannot recover from.
+
+#include <string_view>
+
+namespace solvane::shell {
+
+// Writes `message` and a line feed to standard error and ends the process with status 101,
+// without unwinding anything.
+[[noreturn]] void fatal(std::string_view message);
+
+}  // namespace solvane::shell

@@ -1,0 +1,16 @@
+// Entry of ormel-solvane.
+
+#include <string>
+#include <vector>
+
+#include "startup.hpp"
+#include "text.hpp"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    arguments.reserve(static_cast<std::size_t>(argc));
+    for (int i = 0; i < argc; ++i) {
+        arguments.push_back(solvane::shell::utf8_with_replacement(argv[i]));
+    }
+    return solvane::shell::run_shell(std::move(arguments));
+}

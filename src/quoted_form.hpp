@@ -1,0 +1,19 @@
+#pragma once
+// The quoted form in which the initialization scripts carry texts: a double-quoted script
+// string literal whose value is exactly the text.
+
+#include <string>
+#include <string_view>
+
+namespace solvane::shell {
+
+// A double quote, each character of `text` as itself or escaped, a double quote:
+//  - NUL, tab, line feed and carriage return as \0 \t \n \r; the double quote and the
+//    backslash behind a backslash;
+//  - a grapheme extender from U+0300 up, and every other character that is not printable
+//    (general categories Cc Cf Cs Co Cn Zl Zp Zs, the space excepted), as \u{hex}, in
+//    lower-case hexadecimal without leading zeros.
+// Bytes that are not well-formed UTF-8 are read as U+FFFD.
+std::string quoted_form(std::string_view text);
+
+}  // namespace solvane::shell

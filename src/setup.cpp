@@ -1,0 +1,73 @@
+#include "setup.hpp"
+
+#include "boot_language.hpp"
+#include "fatal.hpp"
+#include "init_script.hpp"
+#include "net/signin_context.hpp"
+#include "offline_page.hpp"
+#include "signin/signed_out_watch.hpp"
+#include "signin/startup_policy.hpp"
+#include "title.hpp"
+#include "update_slot.hpp"
+#include "urlkit/url.hpp"
+
+namespace solvane::shell {
+
+std::optional<framework::WindowAddress> main_window_address(std::string_view first_address) {
+    if (!first_address.starts_with("http")) {
+        return framework::EmbeddedPage{"index.html"};
+    }
+    auto parsed = urlkit::parse(first_address);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    return framework::ExternalUrl{parsed->href()};
+}
+
+framework::WindowSpec main_window_spec(framework::WindowAddress address, std::string title,
+                                       std::string init_script) {
+    framework::WindowSpec spec;
+    spec.label = "main";
+    spec.address = std::move(address);
+    spec.title = std::move(title);
+    spec.inner_size = {1280, 800};
+    spec.min_inner_size = framework::LogicalSize{480, 360};
+    spec.maximized = true;
+    spec.visible = true;
+    spec.drag_drop_handler = false;
+    spec.init_scripts = {std::move(init_script)};
+    return spec;
+}
+
+std::expected<void, framework::Error> setup_app(const framework::ShellHandle& app,
+                                                SetupCapture capture) {
+    app.manage(UpdateSlot{});
+
+    const std::string first_address = signin::shared_signin_startup(capture.start_address);
+    auto address = main_window_address(first_address);
+    if (!address) {
+        fatal("invalid start address");
+    }
+    const std::string language = boot_language(app.context().config);
+    auto spec = main_window_spec(std::move(*address), std::move(capture.title),
+                                 main_init_script(capture.start_address, language));
+    auto window = app.build_window(std::move(spec));
+    if (!window) {
+        return std::unexpected(window.error());
+    }
+
+    if (capture.start_address.starts_with("http")) {
+        OfflinePageState offline{localized_title(), capture.start_address};
+        // When the work cannot be handed over, the built-in error page stays.
+        window->run_on_ui_thread([window = *window, offline = std::move(offline)]() mutable {
+            install_offline_page_handler(window, std::move(offline));
+        });
+    }
+
+    if (::solvane::signin::shared_signin_enabled()) {
+        signin::start_signed_out_elsewhere_watch(*window, capture.start_address);
+    }
+    return {};
+}
+
+}  // namespace solvane::shell

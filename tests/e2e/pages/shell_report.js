@@ -1,0 +1,11 @@
+// Shared by the shell's test pages: posts what a page saw to the fake server.
+function shellReport(name, value) {
+  return fetch('/__report/' + name, { method: 'POST', body: JSON.stringify(value) });
+}
+
+// The outcome of one command call: {ok: value} or {err: text}.
+function shellOutcome(command, args) {
+  return window.__WEBAPP__.core.invoke(command, args).then(
+    function (value) { return { ok: value }; },
+    function (error) { return { err: String(error) }; });
+}

@@ -1,0 +1,267 @@
+// The framework in a real webview: the test application (framework_test_app) opens a page of
+// the fake platform server or an embedded page, the page does its calls and reports what it
+// saw to the server. Needs an X display with a window manager (tools/test-session.sh).
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "fake_server.hpp"
+#include "framework/acl.hpp"
+#include "framework/command.hpp"
+
+extern char** environ;
+
+namespace {
+
+using json = nlohmann::json;
+using solvane::testing::FakeServer;
+using namespace std::chrono_literals;
+
+// A loopback port that nothing listens on (a low port like 1 would be blocked by the webview
+// itself, without a failed load).
+std::uint16_t unused_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    std::uint16_t port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
+// Waits for the child to end by itself; kills it when it does not. Gives its exit status, or
+// -1 when it had to be killed.
+int wait_for_exit(pid_t pid, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+class FrameworkWebview : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (auto server = FakeServer::start()) {
+            server_.emplace(std::move(*server));
+        }
+    }
+    static void TearDownTestSuite() { server_.reset(); }
+
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) {
+            GTEST_SKIP() << "needs an X display: run under tools/test-session.sh";
+        }
+        if (!server_) {
+            GTEST_SKIP() << "the fake platform server needs the test certificate build";
+        }
+        server_->reset();
+    }
+
+    struct Run {
+        std::vector<json> reports;  // one per name asked for, null when it never came
+        int exit_status = -1;
+    };
+
+    // Runs the test application on `address` until the named reports have come and the
+    // application has ended (or has been ended, when `exits_by_itself` is false).
+    static Run run_app(const std::string& address, const std::vector<std::string>& names,
+                       bool exits_by_itself = true, std::vector<std::string> options = {}) {
+        std::vector<std::string> args = {FRAMEWORK_TEST_APP, address};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        Run run;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            ADD_FAILURE() << "cannot start " << args[0];
+            return run;
+        }
+        for (const std::string& name : names) {
+            auto reports = server_->wait_reports(name, 45s);
+            run.reports.push_back(reports.empty() ? json(nullptr) : json::parse(reports.front()));
+        }
+        run.exit_status = wait_for_exit(pid, exits_by_itself ? 20s : 0ms);
+        return run;
+    }
+
+    static std::string page(const std::string& name) {
+        return server_->base_url() + "/pages/" + name;
+    }
+
+    static inline std::optional<FakeServer> server_;
+};
+
+TEST_F(FrameworkWebview, CommandsRoundTripFromAnHttpsPage) {
+    const Run run = run_app(page("framework_roundtrip.html"), {"roundtrip"});
+    ASSERT_FALSE(run.reports.at(0).is_null()) << "the page never reported";
+    const json& r = run.reports[0];
+
+    EXPECT_EQ(r["order"], json({"init-1", "init-2", "page"})) << "init scripts run first, in order";
+    EXPECT_EQ(r["apiAtInit"], "object") << "the page API is there before the init scripts";
+
+    EXPECT_EQ(r["echo"]["ok"], json({{"a", 1}, {"s", "ü\u2028x"}, {"nested", {{"x", {1, 2}}}}}));
+    EXPECT_EQ(r["echoNoArgs"]["ok"], json::object());
+    EXPECT_EQ(r["fail"]["err"], "deliberate failure") << "the rejection is the error text itself";
+    EXPECT_EQ(r["missing"]["err"], framework::not_found_error("test_missing"));
+    EXPECT_EQ(r["notGranted"]["err"], framework::not_allowed_error("test_not_granted"));
+    EXPECT_EQ(r["outsideDefault"]["err"], framework::not_allowed_error("plugin:window|set_title"));
+    EXPECT_EQ(r["task"]["ok"], json({{"from_ui_thread", false}}));
+
+    EXPECT_EQ(r["raw"]["ok"]["raw"], true);
+    EXPECT_EQ(r["raw"]["ok"]["size"], 5);
+    EXPECT_EQ(r["raw"]["ok"]["argument_error"],
+              framework::argument_error("test_raw", "anything",
+                                        "expected a JSON object of arguments, got raw bytes"));
+
+    EXPECT_EQ(r["args"]["ok"], json({{"s", {{"value", "x"}}},
+                                     {"n", {{"value", 1.5}}},
+                                     {"w", {{"value", 42}}},
+                                     {"r", {{"value", "y"}}}}));
+    const json& bad = r["badArgs"]["ok"];
+    EXPECT_EQ(bad["s"]["error"], framework::argument_error("test_args", "s", "expected a string"));
+    EXPECT_EQ(bad["n"]["error"], framework::argument_error("test_args", "n", "expected a number"));
+    EXPECT_EQ(
+        bad["w"]["error"],
+        framework::argument_error("test_args", "w", "expected a whole number from 0 to 2^64 - 1"));
+    EXPECT_EQ(bad["r"]["error"],
+              framework::argument_error("test_args", "r", "a string is required"));
+
+    EXPECT_EQ(r["appName"]["ok"], "framework-test");
+    EXPECT_EQ(r["appVersion"]["ok"], "0.3.1");
+    EXPECT_EQ(r["identifier"]["ok"], "org.example.frameworktest");
+    EXPECT_EQ(r["join"]["ok"], "/a/c");
+    EXPECT_EQ(r["menu"]["err"], "command `plugin:menu|new` is not available on this platform");
+
+    EXPECT_EQ(r["get"]["status"], 405) << r["get"].dump();
+    EXPECT_EQ(r["sandboxed"]["status"], 403) << r["sandboxed"].dump();
+    EXPECT_EQ(r["sandboxed"]["text"], "a command call must come from a page with an origin");
+    EXPECT_EQ(run.exit_status, 5) << "run() gives the code the application exits with";
+
+    // Cookies persist in the application's folder under the user's data folder.
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(data_home, nullptr);
+    const std::filesystem::path cookies =
+        std::filesystem::path(data_home) / "org.example.frameworktest" / "cookies.sqlite";
+    EXPECT_TRUE(std::filesystem::exists(cookies)) << cookies;
+}
+
+TEST_F(FrameworkWebview, AForeignFrameIsRefusedByItsOwnOrigin) {
+    const Run run = run_app(page("framework_frame_host.html"), {"frame_host", "frame"});
+    ASSERT_FALSE(run.reports.at(0).is_null()) << "the host page never reported";
+    ASSERT_FALSE(run.reports.at(1).is_null()) << "the frame never reported";
+    EXPECT_EQ(run.reports[0]["ok"], json({{"from", "host"}}));
+    const json& frame = run.reports[1];
+    EXPECT_EQ(frame["hasApi"], true);
+    EXPECT_EQ(frame["origin"], "https://127.0.0.1:" + std::to_string(server_->port()));
+    EXPECT_EQ(frame["result"]["err"], framework::not_allowed_error("test_echo"));
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+TEST_F(FrameworkWebview, NativeAndPageEventsReachPageListeners) {
+    const Run run = run_app(page("framework_events.html"), {"events"});
+    ASSERT_FALSE(run.reports.at(0).is_null()) << "the page never reported";
+    const json& r = run.reports[0];
+    EXPECT_EQ(r["native"]["event"], "test://ping");
+    EXPECT_EQ(r["native"]["payload"], json({{"n", 7}, {"text", "سلام"}}));
+    EXPECT_EQ(r["fromPage"], json({{"from", "page"}}));
+    EXPECT_EQ(r["unlisten"]["ok"], nullptr);
+    EXPECT_NE(r["badName"]["err"].get<std::string>().find("`event`"), std::string::npos);
+    EXPECT_EQ(run.exit_status, 0) << "closing the last window ends the application";
+}
+
+TEST_F(FrameworkWebview, WindowStartsMaximizedAndOtherThreadsReachTheUiThread) {
+    const std::string address = page("framework_window.html");
+    const Run run = run_app(address, {"window"});
+    ASSERT_FALSE(run.reports.at(0).is_null()) << "the page never reported";
+    const json& r = run.reports[0];
+    EXPECT_EQ(r["maximized"], true);
+    EXPECT_EQ(r["title"], "framework test window");
+    EXPECT_EQ(r["visible"], true);
+    EXPECT_EQ(r["windows"], json({"main"}));
+    const std::string xprop = r["xprop"].get<std::string>();
+    EXPECT_NE(xprop.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos) << xprop;
+    EXPECT_NE(xprop.find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << xprop;
+    EXPECT_NE(xprop.find("16 x 16"), std::string::npos) << "the context's default icon";
+    // Maximized on a 1920 by 1080 screen: wider than the 1280 it is restored to.
+    EXPECT_GT(r["innerSize"]["width"].get<int>(), 1280);
+
+    const json& handoff = r["handoff"];
+    EXPECT_EQ(handoff["worker_on_ui_thread"], false);
+    EXPECT_EQ(handoff["url"], address) << "a query from another thread waits for the UI thread";
+    EXPECT_EQ(handoff["handed_over"], true);
+    EXPECT_EQ(handoff["ran_on_ui_thread"], true);
+    EXPECT_EQ(handoff["op_handed_over"], true);
+
+    EXPECT_NE(std::ranges::find(r["windowEvents"], "focused"), r["windowEvents"].end())
+        << r["windowEvents"].dump();
+    EXPECT_NE(r["cookieBefore"].get<std::string>().find("framework_cleared=1"), std::string::npos);
+    EXPECT_EQ(r["clear"], json({{"on_ui_thread", true}}))
+        << "the clear calls back on the UI thread";
+    EXPECT_EQ(r["cookieAfter"].get<std::string>().find("framework_cleared=1"), std::string::npos)
+        << "the cookie is gone after the clear";
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+TEST_F(FrameworkWebview, AFailedLoadCanBeReplacedByTheApplicationsOwnPage) {
+    const std::uint16_t port = unused_port();
+    ASSERT_NE(port, 0);
+    const std::string address = "https://localhost:" + std::to_string(port) + "/framework_nowhere";
+    const Run run = run_app(address, {"offline"}, /*exits_by_itself=*/true,
+                            {"--offline-report", server_->base_url()});
+    ASSERT_FALSE(run.reports.at(0).is_null()) << "the replacement page never reported";
+    const json& r = run.reports[0];
+    EXPECT_EQ(r["status"], framework::web_error::cannot_connect);
+    EXPECT_EQ(r["cancelled"], false);
+    EXPECT_EQ(r["uri"], address);
+    EXPECT_EQ(r["order"], json({"init-1", "init-2"})) << "init scripts run in the replacement too";
+    EXPECT_EQ(r["hasApi"], "object");
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+TEST_F(FrameworkWebview, AFailedSetupEndsTheProcessWithItsMessage) {
+    const Run run = run_app(page("framework_window.html"), {}, true, {"--fail-setup"});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(server_->requests().size(), 0u) << "no window may open after a failed setup";
+}
+
+TEST_F(FrameworkWebview, EmbeddedPageIsServedDecompressedAndCountsAsLocal) {
+    const Run run = run_app("framework_local.html?report=" + server_->base_url(), {"local"});
+    ASSERT_FALSE(run.reports.at(0).is_null()) << "the embedded page never reported";
+    const json& r = run.reports[0];
+    EXPECT_EQ(r["origin"], "app://localhost");
+    EXPECT_EQ(r["order"], json({"init-1", "init-2", "page"}));
+    EXPECT_EQ(r["echo"]["ok"], json({{"from", "local"}})) << "admitted through the local entry";
+    EXPECT_EQ(r["identifier"]["ok"], "org.example.frameworktest");
+    EXPECT_EQ(r["missingAsset"], 404);
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The application's shared state: managed values by type, pools on first use, the hand-off
+// when no event loop runs.
+#include <gtest/gtest.h>
+
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "framework/app.hpp"
+#include "framework/detail/app_state.hpp"
+
+namespace {
+
+using framework::ShellHandle;
+using framework::detail::AppState;
+
+struct Slot {
+    std::string path;
+    int received = 0;
+};
+
+TEST(FrameworkManagedState, TheFirstValueOfATypeStays) {
+    const ShellHandle app(std::make_shared<AppState>());
+    EXPECT_TRUE(app.manage(Slot{"first", 1}));
+    EXPECT_FALSE(app.manage(Slot{"second", 2})) << "a second value of the type is dropped";
+    auto slot = app.state<Slot>();
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->path, "first");
+    EXPECT_EQ(slot->received, 1);
+}
+
+TEST(FrameworkManagedState, TypesAreKeptApart) {
+    const ShellHandle app(std::make_shared<AppState>());
+    EXPECT_EQ(app.state<Slot>(), nullptr);
+    EXPECT_TRUE(app.manage(42));
+    EXPECT_TRUE(app.manage(Slot{"slot", 0}));
+    ASSERT_NE(app.state<int>(), nullptr);
+    EXPECT_EQ(*app.state<int>(), 42);
+    EXPECT_EQ(app.state<Slot>()->path, "slot");
+}
+
+TEST(FrameworkManagedState, EveryHandleSeesTheSameValue) {
+    const ShellHandle app(std::make_shared<AppState>());
+    app.manage(Slot{"shared", 0});
+    const ShellHandle copy = app;
+    copy.state<Slot>()->received = 7;
+    EXPECT_EQ(app.state<Slot>()->received, 7);
+}
+
+TEST(FrameworkPools, TheRuntimeAndTheBlockingPoolAreTwoPools) {
+    const ShellHandle app(std::make_shared<AppState>());
+    asio::thread_pool& runtime = app.async_runtime();
+    asio::thread_pool& blocking = app.blocking_pool();
+    EXPECT_NE(&runtime, &blocking);
+    EXPECT_EQ(&runtime, &app.async_runtime()) << "created once, on first use";
+
+    // A task on the runtime waits for blocking work without holding the blocking pool's caller.
+    std::promise<bool> done;
+    asio::post(runtime, [&] {
+        std::promise<std::thread::id> worker;
+        asio::post(blocking, [&] { worker.set_value(std::this_thread::get_id()); });
+        done.set_value(worker.get_future().get() != std::this_thread::get_id());
+    });
+    EXPECT_TRUE(done.get_future().get());
+}
+
+TEST(FrameworkPools, TheLastHandleMayGoAwayOnAPoolThread) {
+    std::promise<void> released;
+    {
+        auto state = std::make_shared<AppState>();
+        asio::thread_pool& runtime = state->async_runtime();
+        asio::post(runtime, [state = std::move(state), &released]() mutable {
+            state.reset();  // destroys the state, and with it its own pool, from inside it
+            released.set_value();
+        });
+    }
+    EXPECT_EQ(released.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+TEST(FrameworkHandOff, WithoutARunningLoopNothingIsHandedOver) {
+    auto state = std::make_shared<AppState>();
+    EXPECT_FALSE(state->post([] {}));
+    auto answer = state->query<int>([]() -> std::expected<int, framework::Error> { return 1; });
+    ASSERT_FALSE(answer) << "a query must not wait for a loop that is not there";
+    EXPECT_EQ(answer.error().message, framework::detail::loop_ended_error().message);
+}
+
+TEST(FrameworkWindows, LookupByLabelFindsOnlyOpenWindows) {
+    auto state = std::make_shared<AppState>();
+    auto main = std::make_shared<framework::detail::WindowState>("main", state);
+    ASSERT_TRUE(state->add_window(main));
+    EXPECT_FALSE(state->add_window(std::make_shared<framework::detail::WindowState>("main", state)))
+        << "labels are unique";
+    const ShellHandle app(state);
+    ASSERT_TRUE(app.get_window("main"));
+    EXPECT_EQ(app.get_window("main")->label(), "main");
+    EXPECT_FALSE(app.get_window("Main"));
+    main->mark_closed();
+    EXPECT_FALSE(app.get_window("main")) << "a closed window is not found";
+}
+
+TEST(FrameworkWindows, OperationsOnAClosedWindowFail) {
+    auto state = std::make_shared<AppState>();
+    auto window = std::make_shared<framework::detail::WindowState>("main", state);
+    window->mark_closed();
+    const framework::ShellWindow handle(window);
+    auto shown = handle.run(framework::op::Show{});
+    ASSERT_FALSE(shown);
+    EXPECT_EQ(shown.error().message, framework::detail::window_closed_error("main").message);
+}
+
+}  // namespace

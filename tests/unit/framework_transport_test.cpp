@@ -1,0 +1,194 @@
+// The command transport's checks and routing, fed requests as the webview backend hands them
+// over: method, Origin header, body and content type, and the calling window.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/acl.hpp"
+#include "framework/core_catalogs.hpp"
+#include "framework/detail/app_state.hpp"
+#include "framework/detail/transport.hpp"
+
+namespace {
+
+using framework::detail::AppState;
+using framework::detail::IpcRequest;
+using framework::detail::IpcResponse;
+using framework::detail::WindowState;
+using json = nlohmann::json;
+using namespace std::string_view_literals;
+
+constexpr std::array app_commands{"demo_echo"sv, "demo_unhandled"sv, "demo_raw"sv, "demo_dropped"sv,
+                                  "demo_later"sv};
+constexpr std::string_view page_origin = "https://localhost:8443";
+
+std::shared_ptr<AppState> make_app() {
+    auto app = std::make_shared<AppState>();
+    app->context.config.identifier = "org.example.transport";
+    app->context.package.name = "transport-test";
+    app->context.catalogs = framework::core_catalogs();
+    app->context.catalogs.emplace(std::string(framework::app_catalog_name),
+                                  framework::command_catalog(app_commands));
+    framework::AccessGrant grant{.allow_local = true,
+                                 .remote_patterns = {"https://localhost:*"},
+                                 .window_patterns = {"main"},
+                                 .webview_patterns = {},
+                                 .permissions = {"core:default"}};
+    for (std::string_view command : app_commands) {
+        grant.permissions.push_back(framework::allow_permission_id(command));
+    }
+    auto resolved = framework::resolve_grant(grant, app->context.catalogs);
+    EXPECT_TRUE(resolved);
+    app->context.granted_commands = std::move(resolved->granted);
+    app->handler = [](framework::CommandCall& call) {
+        if (call.command() == "demo_echo") {
+            call.resolve(std::get<json>(call.args()));
+        } else if (call.command() == "demo_raw") {
+            const auto* raw = std::get_if<framework::RawPayload>(&call.args());
+            call.resolve(raw != nullptr ? json(raw->bytes.size()) : json("not raw"));
+        } else if (call.command() == "demo_dropped") {
+            // Handled, but neither answered nor kept: the framework must still answer.
+        } else if (call.command() == "demo_later") {
+            std::thread([call = std::move(call)]() mutable { call.resolve("later"); }).join();
+        } else {
+            return false;
+        }
+        return true;
+    };
+    return app;
+}
+
+struct Sent {
+    std::vector<IpcResponse> responses;
+};
+
+Sent send(const std::shared_ptr<AppState>& app, const std::shared_ptr<WindowState>& window,
+          IpcRequest request) {
+    Sent sent;
+    framework::detail::handle_ipc_request(
+        app, window, std::move(request),
+        [&sent](IpcResponse response) { sent.responses.push_back(std::move(response)); });
+    return sent;
+}
+
+IpcRequest post(std::string path, std::string body,
+                std::optional<std::string> origin = std::string(page_origin),
+                std::string content_type = "application/json") {
+    return IpcRequest{.method = "POST",
+                      .origin = std::move(origin),
+                      .content_type = std::move(content_type),
+                      .path = std::move(path),
+                      .body = std::vector<std::uint8_t>(body.begin(), body.end())};
+}
+
+struct Case {
+    const char* name;
+    IpcRequest request;
+    const char* window_label;  // nullptr: the request came from no known webview
+    int status;
+    std::string body;
+};
+
+std::vector<Case> cases() {
+    IpcRequest get = post("/demo_echo", "{}");
+    get.method = "GET";
+    return {
+        {"a POST with JSON arguments is answered with JSON", post("/demo_echo", R"({"a":[1]})"),
+         "main", 200, R"({"a":[1]})"},
+        {"an empty JSON body means no arguments", post("/demo_echo", ""), "main", 200, "{}"},
+        {"the command name is percent-decoded", post("/demo%5Fecho", "{}"), "main", 200, "{}"},
+        {"a GET is refused", get, "main", 405, "the command transport accepts POST requests only"},
+        {"a request without Origin is refused", post("/demo_echo", "{}", std::nullopt), "main", 403,
+         "a command call must come from a page with an origin"},
+        {"the opaque origin null is refused", post("/demo_echo", "{}", "null"), "main", 403,
+         "a command call must come from a page with an origin"},
+        {"a foreign origin is refused", post("/demo_echo", "{}", "https://127.0.0.1:8443"), "main",
+         403, framework::not_allowed_error("demo_echo")},
+        {"http on the granted host is refused", post("/demo_echo", "{}", "http://localhost:8443"),
+         "main", 403, framework::not_allowed_error("demo_echo")},
+        {"a window outside the label patterns is refused", post("/demo_echo", "{}"), "other", 403,
+         framework::not_allowed_error("demo_echo")},
+        {"a request from no known webview is refused", post("/demo_echo", "{}"), nullptr, 403,
+         framework::not_allowed_error("demo_echo")},
+        {"the local origin is admitted through the local entry",
+         post("/demo_echo", "{}", "app://localhost"), "main", 200, "{}"},
+        {"an ungranted name is refused, not found", post("/demo_nothing", "{}"), "main", 403,
+         framework::not_allowed_error("demo_nothing")},
+        {"a granted name no handler takes is not found", post("/demo_unhandled", "{}"), "main", 400,
+         framework::not_found_error("demo_unhandled")},
+        {"bytes of another type arrive raw",
+         post("/demo_raw", "\x01\x02\x03", std::string(page_origin), "application/octet-stream"),
+         "main", 200, "3"},
+        {"JSON that does not parse is refused", post("/demo_echo", "{nope"), "main", 400,
+         "the arguments of command `demo_echo` are not valid JSON"},
+        {"a call the handler drops is still answered", post("/demo_dropped", "{}"), "main", 400,
+         "command `demo_dropped` ended without a reply"},
+        {"a reply from another thread arrives", post("/demo_later", "{}"), "main", 200,
+         R"("later")"},
+        {"a core query is answered by the framework",
+         post("/plugin%3Apath%7Cjoin", R"({"paths":["/a","b","../c"]})"), "main", 200, R"("/a/c")"},
+        {"the app family answers from the identity", post("/plugin%3Aapp%7Cname", "{}"), "main",
+         200, R"("transport-test")"},
+        {"a family this platform cannot serve names the command",
+         post("/plugin%3Atray%7Cnew", "{}"), "main", 400,
+         "command `plugin:tray|new` is not available on this platform"},
+        {"a core command outside the default sets is refused",
+         post("/plugin%3Awindow%7Cset_title", R"({"title":"x"})"), "main", 403,
+         framework::not_allowed_error("plugin:window|set_title")},
+        {"a malformed escape in the name is refused", post("/demo%zzecho", "{}"), "main", 400,
+         "the command name of the request is malformed"},
+    };
+}
+
+TEST(FrameworkTransport, RequestsAreCheckedAndRoutedAndAnsweredOnce) {
+    for (Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        auto app = make_app();
+        std::shared_ptr<WindowState> window;
+        if (c.window_label != nullptr) {
+            window = std::make_shared<WindowState>(c.window_label, app);
+        }
+        const std::string origin = c.request.origin.value_or("");
+        const Sent sent = send(app, window, std::move(c.request));
+        ASSERT_EQ(sent.responses.size(), 1u) << "exactly one response";
+        const IpcResponse& response = sent.responses[0];
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.body, c.body);
+        EXPECT_EQ(response.allow_origin, origin) << "the page must be able to read the answer";
+        EXPECT_EQ(response.content_type.starts_with("application/json"), c.status == 200);
+    }
+}
+
+TEST(FrameworkTransport, EventListenersAreKeptPerFrameOrigin) {
+    auto app = make_app();
+    auto window = std::make_shared<WindowState>("main", app);
+    auto listen = post("/plugin%3Aevent%7Clisten", R"({"event":"demo://tick","handler":1})");
+    ASSERT_EQ(send(app, window, std::move(listen)).responses.at(0).body, "1");
+    EXPECT_TRUE(window->listeners.has("demo://tick"));
+    EXPECT_FALSE(window->listeners.has("demo://tock"));
+
+    // Another frame's unlisten of the same id leaves this frame's listener alone.
+    auto foreign = post("/plugin%3Aevent%7Cunlisten", R"({"event":"demo://tick","eventId":1})",
+                        "app://localhost");
+    EXPECT_EQ(send(app, window, std::move(foreign)).responses.at(0).status, 200);
+    EXPECT_TRUE(window->listeners.has("demo://tick"));
+
+    auto unlisten = post("/plugin%3Aevent%7Cunlisten", R"({"event":"demo://tick","eventId":1})");
+    EXPECT_EQ(send(app, window, std::move(unlisten)).responses.at(0).status, 200);
+    EXPECT_FALSE(window->listeners.has("demo://tick"));
+}
+
+TEST(FrameworkTransport, CommandNamesComeFromThePath) {
+    EXPECT_EQ(framework::detail::command_from_path("/plugin%3Aevent%7Clisten"),
+              "plugin:event|listen");
+    EXPECT_EQ(framework::detail::command_from_path("/tts_speak"), "tts_speak");
+    EXPECT_EQ(framework::detail::command_from_path("/"), std::nullopt);
+    EXPECT_EQ(framework::detail::command_from_path(""), std::nullopt);
+    EXPECT_EQ(framework::detail::command_from_path("/x%4"), std::nullopt);
+    EXPECT_EQ(framework::detail::command_from_path("/x%"), std::nullopt);
+}
+
+}  // namespace

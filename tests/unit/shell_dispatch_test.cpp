@@ -1,0 +1,133 @@
+// The command table: exact names, and calls refused by their argument before anything starts.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "context/access.hpp"
+#include "dispatch.hpp"
+
+namespace solvane::shell {
+namespace {
+
+TEST(CommandTable, MatchesWholeNamesExactly) {
+    struct Case {
+        const char* name;
+        bool handled;
+    };
+    const Case cases[] = {
+        {"ormel_gate_open", true},
+        {"ormel_gate_show", true},
+        {"ormel_app_ready", true},
+        {"ormel_open_app_window", true},
+        {"Ormel_gate_open", false},
+        {"ORMEL_GATE_OPEN", false},
+        {"ormel_gate_open ", false},
+        {" ormel_gate_open", false},
+        {"ormel_gate", false},
+        {"ormel_gate_openx", false},
+        {"plugin:ormel_gate_open", false},
+        {"", false},
+        {"zelk_devtools", false},
+        {"zelk_private_window", false},
+        {"zelk_set_options", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(find_command(c.name) != nullptr, c.handled) << "'" << c.name << "'";
+    }
+}
+
+TEST(CommandTable, HoldsOnlyGrantedShellCommands) {
+    for (const auto& entry : COMMAND_TABLE) {
+        EXPECT_TRUE(entry.name.starts_with("ormel_") || entry.name.starts_with("tts_"))
+            << entry.name;
+        EXPECT_NE(std::ranges::find(context::program_commands, entry.name),
+                  context::program_commands.end())
+            << entry.name << " is not in the grant";
+        EXPECT_EQ(std::ranges::count(COMMAND_TABLE, entry.name, &CommandEntry::name), 1)
+            << entry.name;
+    }
+}
+
+// A call from no window, whose single reply is kept.
+struct RecordedCall {
+    std::optional<framework::CommandReply> reply;
+    int replies = 0;
+};
+
+bool dispatch(const std::string& command, nlohmann::json args, RecordedCall& record) {
+    framework::CommandCall call(command, std::move(args), std::nullopt,
+                                framework::ShellHandle(nullptr),
+                                [&record](framework::CommandReply reply) {
+                                    record.reply = std::move(reply);
+                                    ++record.replies;
+                                });
+    return dispatch_command(call);
+}
+
+TEST(DispatchCommand, OpenAppWindowRefusalsStartNothing) {
+    struct Case {
+        const char* what;
+        nlohmann::json args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"http", {{"url", "http://localhost/app/solvane"}}, "foreign host refused"},
+        {"another host", {{"url", "https://second.localhost/"}}, "foreign host refused"},
+        {"relative", {{"url", "/app/solvane"}}, "bad address"},
+    };
+    for (const auto& c : cases) {
+        RecordedCall record;
+        ASSERT_TRUE(dispatch("ormel_open_app_window", c.args, record)) << c.what;
+        ASSERT_EQ(record.replies, 1) << c.what;
+        ASSERT_FALSE(record.reply->has_value()) << c.what;
+        EXPECT_EQ(record.reply->error(), c.error) << c.what;
+    }
+}
+
+TEST(DispatchCommand, ArgumentErrorsNameTheKeyAndTheCommand) {
+    struct Case {
+        const char* command;
+        nlohmann::json args;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"ormel_open_app_window", {{"url", 5}}, "url"},
+        {"ormel_open_app_window", nlohmann::json::object(), "url"},
+        {"ormel_open_app_window", {{"url", nullptr}}, "url"},
+        {"ormel_gate_open", nlohmann::json::object(), nullptr},
+        {"ormel_app_ready", nlohmann::json::object(), nullptr},
+    };
+    for (const auto& c : cases) {
+        RecordedCall record;
+        ASSERT_TRUE(dispatch(c.command, c.args, record)) << c.command;
+        ASSERT_EQ(record.replies, 1) << c.command;
+        ASSERT_FALSE(record.reply->has_value()) << c.command;
+        EXPECT_NE(record.reply->error().find(c.command), std::string::npos)
+            << record.reply->error();
+        if (c.key != nullptr) {
+            EXPECT_NE(record.reply->error().find(c.key), std::string::npos)
+                << record.reply->error();
+        }
+    }
+}
+
+TEST(DispatchCommand, AnUnknownNameIsNotHandledAndNotAnswered) {
+    RecordedCall record;
+    {
+        framework::CommandCall call("ormel_update_begin", nlohmann::json::object(), std::nullopt,
+                                    framework::ShellHandle(nullptr),
+                                    [&record](framework::CommandReply reply) {
+                                        record.reply = std::move(reply);
+                                        ++record.replies;
+                                    });
+        EXPECT_FALSE(dispatch_command(call));
+        EXPECT_FALSE(call.answered());
+        EXPECT_EQ(record.replies, 0);
+    }
+}
+
+}  // namespace
+}  // namespace solvane::shell
