@@ -72,23 +72,19 @@ std::map<std::string, std::string> process_environment(pid_t pid);
 
 // A suite that runs the shell against one fake platform server on the panel's port 443 and on
 // 8443 for addresses with another port. Each test starts from a reset server.
-class ShellE2eTest : public ::testing::Test {
+class ShellE2eTest : public FakeServerSuite {
 protected:
     static void SetUpTestSuite() {
         if (!e2e_unavailable()) {
-            if (auto server = FakeServer::start({443, 8443})) {
-                server_.emplace(std::move(*server));
-            }
+            start_server({443, 8443});
         }
     }
-    static void TearDownTestSuite() { server_.reset(); }
 
     void SetUp() override {
         if (auto why = e2e_unavailable()) {
             GTEST_SKIP() << *why;
         }
-        ASSERT_TRUE(server_) << "the fake platform server did not start on ports 443 and 8443";
-        server_->reset();
+        FakeServerSuite::SetUp();
     }
 
     // The first report of that name that a page posted, parsed; a failure when none came.
@@ -100,8 +96,6 @@ protected:
         }
         return nlohmann::json::parse(reports.front());
     }
-
-    static inline std::optional<FakeServer> server_;
 };
 
 // The text of a test page in tests/e2e/pages.

@@ -21,6 +21,7 @@ namespace solvane::signin {
 namespace {
 
 using solvane::testing::FakeServer;
+using solvane::testing::FakeServerSuite;
 using solvane::testing::ScriptedReply;
 
 const std::string access_token = "access-TOKEN-0123456789";
@@ -100,26 +101,9 @@ std::uint16_t closed_port() {
     return ntohs(address.sin_port);
 }
 
-class SigninHttpTest : public ::testing::Test {
+class SigninHttpTest : public FakeServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        if (auto started = FakeServer::start()) {
-            server_ = std::make_unique<FakeServer>(std::move(*started));
-        }
-    }
-    static void TearDownTestSuite() { server_.reset(); }
-
-    void SetUp() override {
-        if (build::trusted_test_certificate.empty()) {
-            GTEST_SKIP() << "needs the test preset's loopback certificate";
-        }
-        ASSERT_TRUE(server_) << "the fake platform server did not start";
-        server_->reset();
-    }
-
     static SigninHttpClient client() { return signin_http_client(server_->base_url()); }
-
-    static inline std::unique_ptr<FakeServer> server_;
 };
 
 struct FaultCase {

@@ -23,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using solvane::testing::FakeServer;
+using solvane::testing::FakeServerSuite;
 using test_support::read_file;
 using test_support::write_file;
 
@@ -64,21 +65,13 @@ private:
     }
 };
 
-class SignOutTest : public ::testing::Test {
+class SignOutTest : public FakeServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        if (auto started = FakeServer::start()) {
-            server_ = std::make_unique<FakeServer>(std::move(*started));
-        }
-    }
-    static void TearDownTestSuite() { server_.reset(); }
-
     void SetUp() override {
-        if (build::trusted_test_certificate.empty()) {
-            GTEST_SKIP() << "needs the test preset's loopback certificate";
+        FakeServerSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        ASSERT_TRUE(server_) << "the fake platform server did not start";
-        server_->reset();
         server_->script({"POST", "/api/auth/logout", 200, "{}"});
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         id_ = {test_support::unique_service(info->name()), "shared"};
@@ -103,7 +96,6 @@ protected:
     std::filesystem::path marker() const { return dir_ / "signed-out-at"; }
     std::filesystem::path lock_file() const { return dir_ / "device.lock"; }
 
-    static inline std::unique_ptr<FakeServer> server_;
     test_support::TempDir temp_;
     std::filesystem::path dir_ = temp_.path() / "signin";
     VaultEntryId id_;

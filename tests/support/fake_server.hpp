@@ -2,13 +2,14 @@
 // Starts the fake platform server (tests/fake_server/fake_platform.py) for one test binary and
 // talks to its control API. Requires the test preset, which generates the loopback certificate.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace solvane::testing {
 
@@ -51,16 +52,41 @@ public:
 
     // Path of the PEM certificate the server presents.
     static std::string certificate_file();
+    // Whether this build has the loopback certificate the server needs.
+    static bool available() { return !certificate_file().empty(); }
 
 private:
     FakeServer() = default;
-    std::string control(const std::string& method, const std::string& path,
-                        const std::string& body, long* status = nullptr) const;
+    std::string control(const std::string& method, const std::string& path, const std::string& body,
+                        long* status = nullptr) const;
 
     int pid_ = -1;
     int stdin_fd_ = -1;
     std::vector<std::uint16_t> ports_;
     std::string cert_file_;
+};
+
+// A suite sharing one fake platform server; every test starts from a reset server. A suite
+// that needs other ports hides SetUpTestSuite and calls start_server with them.
+class FakeServerSuite : public ::testing::Test {
+protected:
+    static void start_server(std::vector<std::uint16_t> ports = {0}) {
+        if (auto started = FakeServer::start(std::move(ports))) {
+            server_.emplace(std::move(*started));
+        }
+    }
+    static void SetUpTestSuite() { start_server(); }
+    static void TearDownTestSuite() { server_.reset(); }
+
+    void SetUp() override {
+        if (!FakeServer::available()) {
+            GTEST_SKIP() << "needs the test preset's loopback certificate";
+        }
+        ASSERT_TRUE(server_) << "the fake platform server did not start";
+        server_->reset();
+    }
+
+    static inline std::optional<FakeServer> server_;
 };
 
 }  // namespace solvane::testing
