@@ -191,8 +191,8 @@ TEST(ResolveGrant, DenyPermissionsFillTheDeniedTableOnly) {
 
 TEST(AclErrors, NameTheCommand) {
     EXPECT_EQ(framework::not_allowed_error("ormel_x"),
-              "command ormel_x not allowed by the access grant");
-    EXPECT_EQ(framework::not_found_error("zelk_devtools"), "command zelk_devtools not found");
+              "command `ormel_x` not allowed by the access grant");
+    EXPECT_EQ(framework::not_found_error("zelk_devtools"), "command `zelk_devtools` not found");
 }
 
 }  // namespace

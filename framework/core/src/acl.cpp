@@ -299,11 +299,11 @@ bool admits(const CommandGrantTable& table, std::string_view command, const Call
 }
 
 std::string not_allowed_error(std::string_view command) {
-    return "command " + std::string(command) + " not allowed by the access grant";
+    return "command `" + std::string(command) + "` not allowed by the access grant";
 }
 
 std::string not_found_error(std::string_view command) {
-    return "command " + std::string(command) + " not found";
+    return "command `" + std::string(command) + "` not found";
 }
 
 namespace {
