@@ -93,6 +93,19 @@ TEST_F(AccessTest, AdmitsByOriginLabelAndName) {
     }
 }
 
+TEST_F(AccessTest, CommandsOutsideTheDefaultSetsAreRefusedEverywhere) {
+    for (std::string_view page : {"local", "https://www.ormel.example/app/solvane",
+                                  "https://play.ormel.example/", "https://a.ormel.example/"}) {
+        for (std::string_view window : {"main", "ormel-battle-1", "private-x"}) {
+            for (std::string_view command : {"plugin:window|set_title", "plugin:window|close",
+                                             "plugin:webview|print", "plugin:app|app_hide"}) {
+                EXPECT_FALSE(admits(command, page, window))
+                    << command << " " << page << " " << window;
+            }
+        }
+    }
+}
+
 TEST_F(AccessTest, LocalPageNeverMatchesARemoteEntry) {
     // A local page whose address happens to be on the home host still only counts as local:
     // with the Local entries removed nothing admits it.
@@ -117,8 +130,25 @@ TEST_F(AccessTest, EveryGrantedNameIsAdmittedFromTheMainWindowOnTheHomeHost) {
         EXPECT_TRUE(admits(name, "https://www.ormel.example/app/solvane", "main")) << name;
         EXPECT_TRUE(admits(name, "local", "main")) << name;
         EXPECT_FALSE(admits(name, "https://www.ormel.example/app/solvane", "ormel-game")) << name;
+        EXPECT_FALSE(admits(name, "local", "ormel-game")) << name;
     }
     EXPECT_TRUE(denied_.empty());
+}
+
+// The hosts are build settings: one that does not make a pattern stops the build of the
+// table (and with it the context) instead of granting something else.
+TEST(GrantTableBuild, HostsThatMakeNoPatternAreRefused) {
+    const GrantHosts cases[] = {
+        {"www.ormel example", "play.ormel.example", "ormel.example"},
+        {"www.ormel.example", "play.ormel.example:80:443", "ormel.example"},
+        {"www.ormel.example", "play.ormel.example", "127.0.0.1"},  // no subdomains
+        {"www.ormel.example", "", "ormel.example"},
+    };
+    for (const auto& c : cases) {
+        const auto grant = solvane::context::build_grant_table(c, solvane::context::all_catalogs());
+        ASSERT_FALSE(grant) << c.home_host << " " << c.second_host << " " << c.home_domain;
+        EXPECT_EQ(grant.error(), framework::GrantError::malformed_url_pattern);
+    }
 }
 
 }  // namespace

@@ -71,8 +71,8 @@ TEST(UrlPattern, MatchesTheUrlsItsComponentsAdmit) {
         {"https://www.ormel.example", "https://ormel.example/", false},
         {"https://www.ormel.example", "https://evil.www.ormel.example/", false},
         {"https://www.ormel.example", "https://www.ormel.example.evil/", false},
-        {"https://www.ormel.example", "https://user@www.ormel.example/", false},
-        {"HTTPS://WWW.Ormel.Example", "https://www.ormel.example/", true},  // canonicalised
+        {"https://www.ormel.example", "https://user:pw@www.ormel.example/", true},  // names none
+        {"HTTPS://WWW.Ormel.Example", "https://www.ormel.example/", true},          // canonicalised
         // Subdomains at any depth, never the bare domain.
         {"https://*.ormel.example", "https://a.ormel.example/", true},
         {"https://*.ormel.example", "https://a.b.c.ormel.example/p?q#h", true},
@@ -98,6 +98,8 @@ TEST(UrlPattern, MatchesTheUrlsItsComponentsAdmit) {
         {"https://h.example/#top", "https://h.example/#top", true},
         {"https://h.example/#top", "https://h.example/", false},
         {"https://h.example/?#", "https://h.example/?z#y", true},  // empty means any
+        {"https://h.example/caf%C3%A9", "https://h.example/caf\u00e9", true},
+        {"https://h.example/?q=%22", "https://h.example/?q=\"", true},
         // IP hosts.
         {"https://127.0.0.1", "https://127.0.0.1/", true},
         {"https://[::1]:8443", "https://[::1]:8443/", true},
@@ -122,15 +124,22 @@ TEST(UrlPattern, FormsOutsideTheReadSubsetAreRefused) {
         "https://user@h.example",    // user information
         "https://h.example:99999",   // port out of range
         "https://h.example:8x",
-        "https://h.example/:id",    // named group
-        "https://h.example/(a|b)",  // regular-expression group
-        "https://h.example/a*b",    // wildcard inside a path
-        "https://h.example/{x}?",   // group with modifier
-        "1https://h.example",       // scheme must start with a letter
-        "https://[::1",             // unterminated address
-        "https://h .example",       // not a host
-        "https://h\\x.example",     // the parser would read the backslash as a slash
-        "https://ho\tst.example",   // the parser would drop the tab
+        "https://h.example/:id",     // named group
+        "https://h.example/(a|b)",   // regular-expression group
+        "https://h.example/a*b",     // wildcard inside a path
+        "https://h.example/{x}?",    // group with modifier
+        "1https://h.example",        // scheme must start with a letter
+        "https://[::1",              // unterminated address
+        "https://h .example",        // not a host
+        "https://h\\x.example",      // the parser would read the backslash as a slash
+        "https://ho\tst.example",    // the parser would drop the tab
+        "https://h.example:80:443",  // a second port
+        "https://h.example/?a?b",    // a modifier in the search
+        // Literals the parser would rewrite could never equal a parsed URL's component.
+        "https://h.example/caf\u00e9",
+        "https://h.example/a/../b",
+        "https://h.example/?q=\"",
+        "https://h.example/#a<b",
     };
     for (std::string_view text : cases) {
         EXPECT_FALSE(UrlPattern::parse(text)) << '"' << text << '"';

@@ -156,14 +156,26 @@ TEST(EmbeddedAssets, ServeOnlyThePlaceholderPage) {
     EXPECT_LT(table.stored("/index.html")->size(), page->size());  // kept compressed
 
     const std::string text(page->begin(), page->end());
-    EXPECT_EQ(std::ranges::count(text, '\n'), 10);
     EXPECT_TRUE(text.ends_with("\n"));
     EXPECT_EQ(text.find('\r'), std::string::npos);
-    EXPECT_TRUE(text.starts_with("<!DOCTYPE html>\n<!--\n"));
-    EXPECT_TRUE(text.ends_with("-->\n<html><body></body></html>\n"));
-    for (const char* absent : {"<head", "<script", "<style"}) {
-        EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
     }
+    // The doctype, a comment of an opening line, six lines of text and a closing line, then
+    // the html element with its empty body.
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0], "<!DOCTYPE html>");
+    EXPECT_EQ(lines[1], "<!--");
+    for (std::size_t i = 2; i < 8; ++i) {
+        EXPECT_FALSE(lines[i].empty()) << i;
+        EXPECT_EQ(lines[i].find("--"), std::string::npos) << lines[i];
+        EXPECT_EQ(lines[i].find('<'), std::string::npos) << lines[i];
+    }
+    EXPECT_EQ(lines[8], "-->");
+    EXPECT_EQ(lines[9], "<html><body></body></html>");
 }
 
 TEST(WindowIcon, IsASixteenSquareRoundedIcon) {
@@ -187,10 +199,6 @@ TEST(WindowIcon, IsASixteenSquareRoundedIcon) {
     EXPECT_EQ(opaque, 228u);
     EXPECT_EQ(1024u / 4 - transparent - opaque, 24u);
 }
-
-}  // namespace
-
-namespace {
 
 TEST(AppContext, AssemblesEveryPart) {
     auto assets = solvane::context::embedded_asset_table();

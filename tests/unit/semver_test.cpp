@@ -52,6 +52,8 @@ TEST(SemVer, MalformedFormsAreRefused) {
         "1.0.0-rc..1",  // empty identifier
         "1.0.0-01",     // numeric pre-release identifier with a leading zero
         "1.0.0-rc_1",   // character outside [0-9A-Za-z-]
+        "1.0.0+a+b",    // a second "+"
+        "1.0.0-+b",     // empty pre-release before build metadata
         "v1.0.0",
         " 1.0.0",
         "1.0.0 ",

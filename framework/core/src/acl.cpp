@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace framework {
@@ -64,20 +65,17 @@ bool valid_scheme(std::string_view scheme) {
 // reader takes only literal text and the one trailing or leading "*" described below, so a
 // component that holds one of these is refused rather than read some other way.
 bool has_pattern_syntax(std::string_view text) {
-    return text.find_first_of("*(){}:+\\") != std::string_view::npos;
+    return text.find_first_of("*?(){}:+\\") != std::string_view::npos;
 }
 
-// Reads a port component into its canonical form: "" for none or the scheme's default
-// port, "*" for any, otherwise the decimal number.
+// Reads a port component into its canonical form: "" for the scheme's default port, "*" for
+// any, otherwise the decimal number.
 std::expected<std::string, PatternError> canonical_port(std::string_view text,
                                                         std::string_view protocol) {
-    if (text.empty()) {
-        return std::string();
-    }
     if (text == any) {
         return std::string(any);
     }
-    if (!std::ranges::all_of(text, is_ascii_digit)) {
+    if (text.empty() || !std::ranges::all_of(text, is_ascii_digit)) {
         return std::unexpected(PatternError::malformed);
     }
     std::uint32_t value = 0;
@@ -89,20 +87,6 @@ std::expected<std::string, PatternError> canonical_port(std::string_view text,
         return std::string();
     }
     return std::to_string(value);
-}
-
-// The host as the URL parser gives it for this scheme (lower case, IDNA, IP forms).
-std::expected<urlkit::Url, PatternError> canonical_host(std::string_view protocol,
-                                                        std::string_view host) {
-    std::string probe(protocol);
-    probe += "://";
-    probe += host;
-    probe += "/";
-    auto url = urlkit::parse(probe);
-    if (!url || !url->has_host() || url->hostname().empty()) {
-        return std::unexpected(PatternError::malformed);
-    }
-    return *url;
 }
 
 }  // namespace
@@ -124,12 +108,13 @@ bool LabelPattern::matches(std::string_view label) const {
 // Reads the constructor-string form "protocol://hostname[:port][/pathname][?search][#hash]".
 // Left out of this reading: user information, named groups, regular-expression groups,
 // modifiers and wildcards other than a leading "*." in the hostname, a "*" port and a
-// trailing "*" in the pathname; a pattern that uses them is refused as malformed.
-// The components that the string leaves out follow the standard: the pattern admits only an
-// empty username and password. Deliberate deviation: a pattern without a port admits any
-// port (the standard would admit only the default one); an explicit port admits only itself,
-// and the scheme's default port given explicitly means no port. A missing or empty search or
-// hash, and a missing, empty or "/" pathname, admit anything.
+// trailing "*" in the pathname, and literals that the URL parser would rewrite
+// (percent-encoding, dot segments); a pattern that uses them is refused as malformed.
+// The components that the string leaves out follow the standard: any username and password.
+// Deliberate deviation: a pattern without a port admits any port (the standard would admit
+// only the default one); an explicit port admits only itself, and the scheme's default port
+// given explicitly means no port. A missing or empty search or hash, and a missing, empty or
+// "/" pathname, admit anything.
 std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view text) {
     // The URL parser would silently drop or reinterpret these; a pattern must mean what it
     // says, so they are refused instead.
@@ -158,9 +143,8 @@ std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view text)
 
     std::string_view host = authority;
     std::string_view port;
-    const std::size_t host_end =
-        authority.starts_with('[') ? authority.find(']') : authority.rfind(':');
     if (authority.starts_with('[')) {
+        const std::size_t host_end = authority.find(']');
         if (host_end == std::string_view::npos) {
             return std::unexpected(PatternError::malformed);
         }
@@ -170,11 +154,10 @@ std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view text)
             return std::unexpected(PatternError::malformed);
         }
         port = after.empty() ? after : after.substr(1);
-    } else if (host_end != std::string_view::npos) {
-        host = authority.substr(0, host_end);
-        port = authority.substr(host_end + 1);
+    } else if (const std::size_t colon = authority.find(':'); colon != std::string_view::npos) {
+        host = authority.substr(0, colon);
+        port = authority.substr(colon + 1);
     }
-
     if (host.starts_with("*.")) {
         pattern.subdomains_ = true;
         host.remove_prefix(2);
@@ -182,23 +165,16 @@ std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view text)
     if (host.empty() || host.find('*') != std::string_view::npos) {
         return std::unexpected(PatternError::malformed);
     }
-    auto canonical = canonical_host(pattern.protocol_, host);
-    if (!canonical) {
-        return std::unexpected(canonical.error());
-    }
-    // Only a domain has subdomains.
-    if (pattern.subdomains_ && canonical->host_kind() != urlkit::HostKind::domain) {
-        return std::unexpected(PatternError::malformed);
-    }
-    pattern.hostname_ = canonical->hostname();
 
-    auto canonical_port_text = canonical_port(port, pattern.protocol_);
-    if (!canonical_port_text) {
-        return std::unexpected(canonical_port_text.error());
-    }
     // A pattern that names no port admits every port of its host: the shell's own home-host
     // checks compare scheme and host only, and the grant follows them.
-    pattern.port_ = port.empty() ? std::string(any) : std::move(*canonical_port_text);
+    if (port.empty()) {
+        pattern.port_ = std::string(any);
+    } else if (auto canonical = canonical_port(port, pattern.protocol_)) {
+        pattern.port_ = std::move(*canonical);
+    } else {
+        return std::unexpected(canonical.error());
+    }
 
     std::string_view hash;
     if (const std::size_t at = rest.find('#'); at != std::string_view::npos) {
@@ -212,32 +188,52 @@ std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view text)
     }
     const std::string_view path = rest;
 
+    // The literal parts, put back together behind the host, make one URL whose parse gives
+    // the canonical host and shows that each literal is already in the parser's form, the
+    // form of the URLs it is matched against.
+    std::string probe = pattern.protocol_ + "://" + std::string(host);
+    std::string_view path_literal;
     if (path.empty() || path == "/") {
         pattern.pathname_ = std::string(any);
+        probe += '/';
     } else {
-        const std::string_view literal =
-            path.ends_with('*') ? path.substr(0, path.size() - 1) : path;
-        if (!literal.starts_with('/') || has_pattern_syntax(literal)) {
+        path_literal = path.ends_with('*') ? path.substr(0, path.size() - 1) : path;
+        if (!path_literal.starts_with('/') || has_pattern_syntax(path_literal)) {
             return std::unexpected(PatternError::malformed);
         }
         pattern.pathname_ = std::string(path);
+        probe += path_literal;
     }
-    for (auto [component, out] :
-         {std::pair{search, &pattern.search_}, std::pair{hash, &pattern.hash_}}) {
+    for (auto [component, prefix, out] :
+         {std::tuple{search, '?', &pattern.search_}, std::tuple{hash, '#', &pattern.hash_}}) {
         if (component.empty() || component == any) {
             *out = std::string(any);
         } else if (has_pattern_syntax(component)) {
             return std::unexpected(PatternError::malformed);
         } else {
             *out = std::string(component);
+            probe += prefix;
+            probe += component;
         }
     }
+
+    const auto url = urlkit::parse(probe);
+    if (!url || !url->has_host() || url->hostname().empty() ||
+        (!path_literal.empty() && url->pathname() != path_literal) ||
+        (pattern.search_ != any && url->query() != pattern.search_) ||
+        (pattern.hash_ != any && url->fragment() != pattern.hash_)) {
+        return std::unexpected(PatternError::malformed);
+    }
+    // Only a domain has subdomains.
+    if (pattern.subdomains_ && url->host_kind() != urlkit::HostKind::domain) {
+        return std::unexpected(PatternError::malformed);
+    }
+    pattern.hostname_ = url->hostname();
     return pattern;
 }
 
 bool UrlPattern::matches(const urlkit::Url& url) const {
-    if (url.scheme() != protocol_ || !url.username().empty() || !url.password().empty() ||
-        !url.has_host()) {
+    if (url.scheme() != protocol_ || !url.has_host()) {
         return false;
     }
     const std::string host = url.hostname();
@@ -402,14 +398,20 @@ std::expected<ResolvedGrant, GrantError> resolve_grant(const AccessGrant& grant,
             return std::unexpected(added.error());
         }
     }
-    auto windows =
+    const auto windows =
         parse_all<LabelPattern>(grant.window_patterns, GrantError::malformed_label_pattern);
-    auto webviews =
+    if (!windows) {
+        return std::unexpected(windows.error());
+    }
+    const auto webviews =
         parse_all<LabelPattern>(grant.webview_patterns, GrantError::malformed_label_pattern);
-    auto remotes = parse_all<UrlPattern>(grant.remote_patterns, GrantError::malformed_url_pattern);
-    if (!windows || !webviews || !remotes) {
-        return std::unexpected(!windows ? windows.error()
-                                        : (!webviews ? webviews.error() : remotes.error()));
+    if (!webviews) {
+        return std::unexpected(webviews.error());
+    }
+    const auto remotes =
+        parse_all<UrlPattern>(grant.remote_patterns, GrantError::malformed_url_pattern);
+    if (!remotes) {
+        return std::unexpected(remotes.error());
     }
 
     // Every entry owns its patterns: local first when allowed, then one per remote pattern.

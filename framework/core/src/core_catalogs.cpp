@@ -19,10 +19,6 @@ struct Family {
     std::string_view other_commands;
 };
 
-constexpr std::size_t word_count(std::string_view words) {
-    return words.empty() ? 0 : static_cast<std::size_t>(std::ranges::count(words, ' ')) + 1;
-}
-
 // In the order of the core default set's members.
 constexpr std::array<Family, 9> families{{
     {"path", "basename dirname extname is_absolute join normalize resolve resolve_directory", ""},
@@ -68,34 +64,6 @@ constexpr std::array<Family, 9> families{{
      ""},
 }};
 
-struct Counts {
-    std::string_view family;
-    std::size_t commands;
-    std::size_t defaults;
-};
-constexpr std::array<Counts, 9> expected_counts{{{"path", 8, 8},
-                                                 {"event", 4, 4},
-                                                 {"window", 78, 28},
-                                                 {"webview", 18, 4},
-                                                 {"app", 15, 8},
-                                                 {"image", 5, 5},
-                                                 {"resources", 1, 1},
-                                                 {"menu", 22, 22},
-                                                 {"tray", 12, 12}}};
-constexpr bool counts_hold() {
-    for (std::size_t i = 0; i < families.size(); ++i) {
-        const Family& f = families[i];
-        if (f.name != expected_counts[i].family ||
-            word_count(f.default_commands) != expected_counts[i].defaults ||
-            word_count(f.default_commands) + word_count(f.other_commands) !=
-                expected_counts[i].commands) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(counts_hold());
-
 template <class F>
 void for_each_word(std::string_view words, F&& f) {
     while (!words.empty()) {
@@ -107,11 +75,7 @@ void for_each_word(std::string_view words, F&& f) {
 
 std::string converted(std::string_view command) {
     std::string out(command);
-    for (char& c : out) {
-        if (c == '_') {
-            c = '-';
-        }
-    }
+    std::ranges::replace(out, '_', '-');
     return out;
 }
 

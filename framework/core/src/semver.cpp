@@ -1,5 +1,6 @@
 // Semantic versions: MAJOR.MINOR.PATCH with an optional "-" pre-release part and an optional
 // "+" build-metadata part, each a dot-separated list of non-empty identifiers.
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -19,12 +20,7 @@ bool is_identifier_char(char c) {
 }
 
 bool all_digits(std::string_view text) {
-    for (char c : text) {
-        if (!is_digit(c)) {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(text, is_digit);
 }
 
 // A numeric part: digits only, no leading zero unless it is "0" itself, fits 64 bits.
@@ -51,13 +47,8 @@ bool valid_identifiers(std::string_view text, bool numeric_without_leading_zero)
         const std::size_t dot = text.find('.', start);
         const std::string_view id = text.substr(
             start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        if (id.empty()) {
+        if (id.empty() || !std::ranges::all_of(id, is_identifier_char)) {
             return false;
-        }
-        for (char c : id) {
-            if (!is_identifier_char(c)) {
-                return false;
-            }
         }
         if (numeric_without_leading_zero && all_digits(id) && id.size() > 1 && id.front() == '0') {
             return false;

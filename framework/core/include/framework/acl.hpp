@@ -55,9 +55,10 @@ private:
 };
 
 // The subset of URL patterns that a grant uses: a constructor string naming a scheme, a host
-// (optionally "*." + domain) and optionally a port and a path. A missing or empty search or
-// hash is "*"; a missing, empty or "/" path is "*". A pattern that names no port admits only
-// the scheme's default port, and no pattern admits a URL with user information.
+// (optionally "*." + domain) and optionally a port, a path, a search and a hash, all literal
+// but for a "*" port and a trailing "*" in the path. A missing or empty search or hash is
+// "*"; a missing, empty or "/" path is "*". A pattern that names no port admits every port of
+// its host, and any user information is admitted, as the pattern names none.
 class UrlPattern {
 public:
     static std::expected<UrlPattern, PatternError> parse(std::string_view text);
