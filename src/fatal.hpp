@@ -5,8 +5,8 @@
 
 namespace solvane::shell {
 
-// Writes `message` and a line feed to standard error and ends the process with status 101,
+// Writes `message` and a line feed to standard error and ends the process with `status`,
 // without unwinding anything.
-[[noreturn]] void fatal(std::string_view message);
+[[noreturn]] void fatal(std::string_view message, int status = 101);
 
 }  // namespace solvane::shell

@@ -1,13 +1,11 @@
 #include "startup.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
-#include <string_view>
 
 #include "context/app_context.hpp"
 #include "dispatch.hpp"
 #include "environment.hpp"
+#include "fatal.hpp"
 #include "framework/app.hpp"
 #include "panel_address.hpp"
 #include "platform/process.hpp"
@@ -20,13 +18,6 @@ namespace solvane::shell {
 namespace {
 
 constexpr std::size_t context_stack_bytes = 8 * 1024 * 1024;
-
-void print_error_line(std::string_view text) {
-    std::string line(text);
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-}
 
 // Entry of the context thread: leaves the built context where `main` picks it up.
 void context_thread_main(framework::AssetTable assets,
@@ -66,12 +57,10 @@ int run_shell(std::vector<std::string> arguments) {
             context_thread_main(std::move(assets), app_context);
         });
     if (!joined) {
-        print_error_line("unable to create thread with 8MiB stack: " + joined.error().text);
-        std::exit(1);
+        fatal("unable to create thread with 8MiB stack: " + joined.error().text, 1);
     }
     if (!app_context) {
-        print_error_line("the application context failed during creation");
-        std::exit(101);
+        fatal("the application context failed during creation", 101);
     }
 
     framework::AppBuilder builder;
@@ -87,8 +76,7 @@ int run_shell(std::vector<std::string> arguments) {
     }
     auto app = builder.build();
     if (!app) {
-        print_error_line("error while running ormel desktop shell: " + app.error().message);
-        return 1;
+        fatal("error while running ormel desktop shell: " + app.error().message, 1);
     }
     return app->run();
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "platform/executable.hpp"
 #include "platform/files.hpp"
@@ -15,53 +16,81 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets TMPDIR for one test and puts the old value back.
-class TmpdirOverride {
+// Sets an environment variable (nullptr: removes it) for one test and puts the old value back.
+class EnvOverride {
 public:
-    explicit TmpdirOverride(const char* value) {
-        if (const char* old = std::getenv("TMPDIR")) {
+    EnvOverride(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
             old_ = old;
         }
-        if (value != nullptr) {
-            ::setenv("TMPDIR", value, 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
+        set(value);
     }
-    TmpdirOverride(const TmpdirOverride&) = delete;
-    TmpdirOverride& operator=(const TmpdirOverride&) = delete;
-    ~TmpdirOverride() {
-        if (old_) {
-            ::setenv("TMPDIR", old_->c_str(), 1);
+    EnvOverride(const EnvOverride&) = delete;
+    EnvOverride& operator=(const EnvOverride&) = delete;
+    ~EnvOverride() { set(old_ ? old_->c_str() : nullptr); }
+
+private:
+    void set(const char* value) const {
+        if (value != nullptr) {
+            ::setenv(name_, value, 1);
         } else {
-            ::unsetenv("TMPDIR");
+            ::unsetenv(name_);
         }
     }
 
-private:
+    const char* name_;
     std::optional<std::string> old_;
 };
 
 TEST(TempFolder, IsTmpdirWhenSet) {
     auto dir = fs::current_path();
-    TmpdirOverride tmpdir(dir.c_str());
+    EnvOverride tmpdir("TMPDIR", dir.c_str());
     auto folder = temp_folder();
     ASSERT_TRUE(folder) << folder.error().text;
     EXPECT_EQ(*folder, dir);
 }
 
 TEST(TempFolder, IsTheSystemDefaultWithoutTmpdir) {
-    TmpdirOverride tmpdir(nullptr);
+    EnvOverride tmpdir("TMPDIR", nullptr);
     auto folder = temp_folder();
     ASSERT_TRUE(folder) << folder.error().text;
     EXPECT_EQ(*folder, fs::path("/tmp"));
 }
 
-TEST(TempFolder, ATmpdirThatIsNoFolderFailsWithAText) {
-    TmpdirOverride tmpdir("/nonexistent/solvane-tmp");
+TEST(TempFolder, AnEmptyTmpdirCountsAsUnset) {
+    EnvOverride tmpdir("TMPDIR", "");
     auto folder = temp_folder();
-    ASSERT_FALSE(folder);
-    EXPECT_FALSE(folder.error().text.empty());
+    ASSERT_TRUE(folder) << folder.error().text;
+    EXPECT_EQ(*folder, fs::path("/tmp"));
+}
+
+TEST(TempFolder, OnlyTmpdirIsConsulted) {
+    EnvOverride tmpdir("TMPDIR", nullptr);
+    for (const char* name : {"TMP", "TEMP", "TEMPDIR"}) {
+        EnvOverride other(name, "/nonexistent/solvane-tmp");
+        auto folder = temp_folder();
+        ASSERT_TRUE(folder) << name << ": " << folder.error().text;
+        EXPECT_EQ(*folder, fs::path("/tmp")) << name;
+    }
+}
+
+TEST(TempFolder, ATmpdirThatIsNoFolderFailsWithTheSystemsText) {
+    const std::string this_binary = fs::read_symlink("/proc/self/exe").string();
+    struct Case {
+        const char* what;
+        std::string tmpdir;
+        std::errc error;
+    };
+    const Case cases[] = {
+        {"missing", "/nonexistent/solvane-tmp", std::errc::no_such_file_or_directory},
+        {"a plain file", this_binary, std::errc::not_a_directory},
+    };
+    for (const auto& c : cases) {
+        EnvOverride tmpdir("TMPDIR", c.tmpdir.c_str());
+        auto folder = temp_folder();
+        ASSERT_FALSE(folder) << c.what;
+        EXPECT_EQ(folder.error().text, std::make_error_code(c.error).message()) << c.what;
+    }
 }
 
 TEST(OwnExecutable, IsThisTestBinary) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+
+#include "framework/detail/app_state.hpp"
 #include "setup.hpp"
+#include "update_slot.hpp"
 
 namespace solvane::shell {
 namespace {
@@ -56,6 +61,52 @@ TEST(MainWindowSpec, FieldsOfTheMainWindow) {
     const framework::WindowSpec defaults;
     EXPECT_EQ(spec.focused, defaults.focused);
     EXPECT_EQ(spec.decorations, defaults.decorations);
+}
+
+// An application whose event loop does not run: setup gets as far as building the main window,
+// which fails with the framework's error. The shared sign-in is off, so the start-up policy
+// hands back the start address and no watcher starts.
+class SetupWithoutEventLoop : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("ORMEL_SHARED_SIGNIN", "0", 1); }
+    void TearDown() override { ::unsetenv("ORMEL_SHARED_SIGNIN"); }
+
+    const framework::ShellHandle app{std::make_shared<framework::detail::AppState>()};
+};
+
+TEST_F(SetupWithoutEventLoop, CreatesTheUpdateSlotFirstAndGivesTheWindowBuildsError) {
+    const auto expected = app.build_window(framework::WindowSpec{});
+    ASSERT_FALSE(expected);
+    auto done = setup_app(app, SetupCapture{"Solvane", "https://localhost/"});
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().message, expected.error().message);
+    auto slot = app.state<UpdateSlot>();
+    ASSERT_NE(slot, nullptr) << "the update slot must exist before the window is built";
+    slot->with_download([](const UpdateDownload& download) {
+        EXPECT_FALSE(download.file_path);
+        EXPECT_EQ(download.total, 0u);
+        EXPECT_EQ(download.received, 0u);
+    });
+}
+
+TEST_F(SetupWithoutEventLoop, AnUpdateSlotAlreadyManagedStaysUnchanged) {
+    ASSERT_TRUE(app.manage(UpdateSlot{}));
+    auto before = app.state<UpdateSlot>();
+    before->with_download([](UpdateDownload& download) {
+        download.total = 10;
+        download.received = 4;
+    });
+    EXPECT_FALSE(setup_app(app, SetupCapture{"Solvane", "https://localhost/"}));
+    EXPECT_EQ(app.state<UpdateSlot>(), before);
+    before->with_download([](const UpdateDownload& download) {
+        EXPECT_EQ(download.total, 10u);
+        EXPECT_EQ(download.received, 4u);
+    });
+}
+
+TEST_F(SetupWithoutEventLoop, AnHttpFirstAddressThatDoesNotParseEndsTheProcess) {
+    EXPECT_EXIT(static_cast<void>(setup_app(app, SetupCapture{"Solvane", "http://["})),
+                ::testing::ExitedWithCode(101), "^invalid start address\n$");
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 
 namespace solvane::platform {
 
-// The folder for temporary files: TMPDIR when it is set, else the system's default.
+// The folder for temporary files: TMPDIR when it is set and not empty, else /tmp. Fails
+// when that is not an existing folder.
 std::expected<std::filesystem::path, SystemError> temp_folder();
 
 }  // namespace solvane::platform
