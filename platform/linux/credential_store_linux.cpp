@@ -1,10 +1,12 @@
 // The credential store on Linux: the Secret Service, through libsecret. An entry is an item of
 // the default collection with the string attributes "service" and "user"; its secret is the
-// text itself.
+// text itself. One entry is one item: a write removes other items that carry the same two
+// attributes.
 
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <string_view>
 
 #include "platform/credential_store.hpp"
 
@@ -49,8 +51,36 @@ StoreError take_error(GError* error) {
     return result;
 }
 
+// Whether the item is in the form this store writes: the two attributes and libsecret's schema
+// attribute, nothing more.
+bool is_own_form(SecretItem* item) {
+    GHashTable* attributes = secret_item_get_attributes(item);
+    const auto* schema = static_cast<const char*>(g_hash_table_lookup(attributes, "xdg:schema"));
+    const bool own = g_hash_table_size(attributes) == 3 && schema != nullptr &&
+                     std::string_view(schema) == entry_schema().name;
+    g_hash_table_unref(attributes);
+    return own;
+}
+
+// Another program may keep the same entry in an item of another form (another schema name, or
+// more attributes), which a write of ours does not replace and a lookup may find first. Once the
+// new secret is stored those items go, so that every reader finds the text just written. Locked
+// items are left alone, and so is an item whose removal fails: the next write tries again.
+void remove_other_forms(const CredentialName& name) {
+    auto attributes = attributes_of(name);
+    GList* items = secret_service_search_sync(nullptr, &entry_schema(), attributes.get(),
+                                              SECRET_SEARCH_ALL, nullptr, nullptr);
+    for (GList* node = items; node != nullptr; node = node->next) {
+        auto* item = static_cast<SecretItem*>(node->data);
+        if (secret_item_get_locked(item) == FALSE && !is_own_form(item)) {
+            (void)secret_item_delete_sync(item, nullptr, nullptr);
+        }
+    }
+    g_list_free_full(items, g_object_unref);
+}
+
 class SecretServiceStore final : public CredentialStore {
-  protected:
+protected:
     std::expected<std::optional<std::string>, StoreError> do_read(
         const CredentialName& name) override {
         auto attributes = attributes_of(name);
@@ -87,6 +117,7 @@ class SecretServiceStore final : public CredentialStore {
         if (error != nullptr || stored == FALSE) {
             return std::unexpected(take_error(error));
         }
+        remove_other_forms(name);
         return {};
     }
 

@@ -3,17 +3,22 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_server.hpp"
 #include "net/http_client.hpp"
+#include "net/signin_error.hpp"
 #include "signin_test_support.hpp"
 #include "solvane/build_settings.hpp"
 
@@ -43,15 +48,7 @@ const char* path_of(Call call) {
 }
 
 std::string word_of(ReplyError error) {
-    switch (error) {
-        case ReplyError::Refused:
-            return "refused";
-        case ReplyError::Unavailable:
-            return "unavailable";
-        case ReplyError::BadReply:
-            return "bad-reply";
-    }
-    return "?";
+    return std::string(signin_error_word(to_signin_error(error)));
 }
 
 // The call's outcome as one comparable text: "ok " and the parts it gave, or the error kind.
@@ -100,6 +97,115 @@ std::uint16_t closed_port() {
     close(fd);
     return ntohs(address.sin_port);
 }
+
+// A forwarding proxy on loopback for one tunnelled connection: it answers a CONNECT with 200
+// and relays bytes both ways to the named loopback port, then ends by itself.
+class TunnelProxy {
+public:
+    TunnelProxy() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 1);
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    TunnelProxy(const TunnelProxy&) = delete;
+    TunnelProxy& operator=(const TunnelProxy&) = delete;
+    ~TunnelProxy() {
+        thread_.join();
+        close(listener_);
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // The request line of the CONNECT that came in; valid once the call through it returned.
+    std::string connect_line() {
+        std::lock_guard guard(mutex_);
+        return connect_line_;
+    }
+
+private:
+    static bool wait_readable(int fd, int timeout_ms) {
+        pollfd entry{fd, POLLIN, 0};
+        return poll(&entry, 1, timeout_ms) == 1;
+    }
+
+    void serve() {
+        if (!wait_readable(listener_, 15000)) {
+            return;
+        }
+        const int client = accept(listener_, nullptr, nullptr);
+        if (client < 0) {
+            return;
+        }
+        std::string head;
+        char buffer[16384];
+        while (head.find("\r\n\r\n") == std::string::npos && wait_readable(client, 15000)) {
+            const ssize_t count = read(client, buffer, sizeof buffer);
+            if (count <= 0) {
+                break;
+            }
+            head.append(buffer, static_cast<std::size_t>(count));
+        }
+        {
+            std::lock_guard guard(mutex_);
+            connect_line_ = head.substr(0, head.find("\r\n"));
+        }
+        // "CONNECT localhost:PORT HTTP/1.1": the tunnel always leads to the loopback address.
+        std::uint16_t port = 0;
+        const auto colon = connect_line_.rfind(':');
+        if (colon != std::string::npos) {
+            std::from_chars(connect_line_.data() + colon + 1,
+                            connect_line_.data() + connect_line_.size(), port);
+        }
+        const int target = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        if (port != 0 &&
+            connect(target, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";
+            (void)write(client, established.data(), established.size());
+            relay(client, target);
+        }
+        close(target);
+        close(client);
+    }
+
+    static void relay(int a, int b) {
+        char buffer[16384];
+        for (int round = 0; round < 10000; ++round) {
+            pollfd entries[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+            if (poll(entries, 2, 15000) <= 0) {
+                return;
+            }
+            for (int i = 0; i < 2; ++i) {
+                if ((entries[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+                    continue;
+                }
+                const ssize_t count = read(entries[i].fd, buffer, sizeof buffer);
+                if (count <= 0) {
+                    return;
+                }
+                const int to = i == 0 ? b : a;
+                if (write(to, buffer, static_cast<std::size_t>(count)) != count) {
+                    return;
+                }
+            }
+        }
+    }
+
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::string connect_line_;
+};
 
 class SigninHttpTest : public FakeServerSuite {
 protected:
@@ -291,6 +397,35 @@ TEST_F(SigninHttpTest, NoServerOrAnUntrustedOneIsUnavailable) {
     ASSERT_FALSE(ticket);
     EXPECT_EQ(ticket.error(), ReplyError::Unavailable);
     EXPECT_TRUE(untrusted->requests().empty()) << "nothing passed the failed handshake";
+}
+
+TEST_F(SigninHttpTest, AReplyThroughATunnellingProxyIsReadAsTheServersReply) {
+    // The proxy's own "200 Connection established" head is not the server's reply.
+    server_->script({"POST", "/api/sso/ticket", 401, ""});
+    server_->script({"POST", "/api/sso/client-session", 200,
+                     R"({"user":{"id":"u1"},"token":"t","refreshToken":"r"})"});
+    struct Case {
+        Call call;
+        std::string outcome;
+    };
+    for (const auto& c : {Case{Call::ticket, "refused"}, Case{Call::session, "ok u1|t|r"}}) {
+        TunnelProxy proxy;
+        std::string outcome;
+        {
+            test_support::ScopedEnv env;
+            env.set("https_proxy", proxy.url());
+            env.set("HTTPS_PROXY", std::nullopt);
+            env.set("all_proxy", std::nullopt);
+            env.set("ALL_PROXY", std::nullopt);
+            env.set("no_proxy", std::nullopt);
+            env.set("NO_PROXY", std::nullopt);
+            auto http = client();
+            outcome = run(c.call, http);
+        }
+        EXPECT_EQ(outcome, c.outcome) << path_of(c.call);
+        EXPECT_TRUE(proxy.connect_line().starts_with("CONNECT localhost:"))
+            << "the call did not go through the proxy: " << proxy.connect_line();
+    }
 }
 
 TEST_F(SigninHttpTest, TheFallbackClientSendsNoUserAgent) {

@@ -42,6 +42,19 @@ void plant_lock(const std::filesystem::path& dir, SystemTime mtime) {
 
 const std::string own_content = std::to_string(getpid()) + "\n";
 
+TEST(DeviceLock, MakesTheDirectoryForItsOwnerOnly) {
+    TempDir temp;
+    // A trailing separator names the same folder.
+    for (const std::string name : {"plain", "trailing/", "twice//"}) {
+        const auto dir = temp.path() / "missing" / name;
+        auto lock = acquire_device_lock(dir, 0s);
+        ASSERT_TRUE(lock) << lock.error().text;
+        EXPECT_EQ(std::filesystem::status(dir).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all)
+            << name;
+    }
+}
+
 TEST(DeviceLock, TakesAFreeLockAndReleasesIt) {
     TempDir temp;
     const auto dir = temp.path() / "missing" / "parents";
@@ -50,8 +63,6 @@ TEST(DeviceLock, TakesAFreeLockAndReleasesIt) {
     EXPECT_TRUE(lock->held());
     EXPECT_EQ(lock->path(), dir / "device.lock");
     EXPECT_EQ(read_file(dir / "device.lock"), own_content);
-    EXPECT_EQ(std::filesystem::status(dir).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_all);
 
     release_device_lock(*lock);
     EXPECT_FALSE(lock->held());
@@ -121,6 +132,12 @@ TEST(LockStaleness, CountsOnlyMoreThanTwentySecondsInThePast) {
     }
 }
 
+TEST(LockStaleness, HoldsAtTheClocksFarEnds) {
+    const auto now = std::chrono::system_clock::now();
+    EXPECT_FALSE(lock_is_stale(SystemTime::max(), now));
+    EXPECT_TRUE(lock_is_stale(SystemTime::min(), now));
+}
+
 TEST(DeviceLock, JudgesAnotherHoldersFileByItsAge) {
     const SystemTime file_time{std::chrono::seconds(1700000000) + 500ns};
     struct Case {
@@ -164,6 +181,29 @@ TEST(DeviceLock, NeverCountsAFutureFileAsStale) {
     ASSERT_FALSE(lock);
     EXPECT_EQ(lock.error().kind, LockErrorKind::Busy);
     EXPECT_TRUE(std::filesystem::exists(temp.path() / "device.lock"));
+}
+
+TEST(DeviceLock, JudgesDatesBeyondTheClocksRange) {
+    // 2446-05-10, the last date ext4 keeps, lies past what the clock's nanoseconds can hold.
+    struct Case {
+        const char* name;
+        time_t mtime;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"year 2446", 15032385535, false},
+        {"year 1901", -2147483648, true},
+    };
+    for (const auto& c : cases) {
+        TempDir temp;
+        plant_lock(temp.path(), std::chrono::system_clock::now());
+        const timespec times[2] = {{c.mtime, 0}, {c.mtime, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (temp.path() / "device.lock").c_str(), times, 0), 0);
+        auto lock = acquire_device_lock(temp.path(), 0s);
+        EXPECT_EQ(lock.has_value(), c.taken) << c.name;
+        EXPECT_EQ(read_file(temp.path() / "device.lock"), c.taken ? own_content : "other holder\n")
+            << c.name;
+    }
 }
 
 TEST(DeviceLock, WaitsOutAStaleLockThatCannotBeRemoved) {

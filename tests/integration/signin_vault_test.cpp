@@ -157,6 +157,52 @@ TEST_F(VaultTest, OtherProgramsFindTheEntryByItsTwoAttributes) {
     secret_password_free(found);
 }
 
+// Stores `secret` for the test's entry the way another program might: under its own schema
+// name, with the given extra attribute when `extra` is set.
+void store_as_another_program(const std::string& service, const char* schema_name,
+                              const char* extra, const char* secret) {
+    SecretSchema schema{};
+    schema.name = schema_name;
+    schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[1] = {"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[2] = {"extra", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    GError* error = nullptr;
+    secret_password_store_sync(&schema, SECRET_COLLECTION_DEFAULT, "other program", secret, nullptr,
+                               &error, "service", service.c_str(), "user", "shared",
+                               extra != nullptr ? "extra" : nullptr, extra, nullptr);
+    ASSERT_EQ(error, nullptr) << error->message;
+}
+
+// The number of items that carry the test's two attributes, whatever else they carry.
+std::size_t items_of(const std::string& service) {
+    SecretSchema schema{};
+    schema.name = "org.example.AnySchema";
+    schema.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+    schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[1] = {"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    GHashTable* attributes =
+        secret_attributes_build(&schema, "service", service.c_str(), "user", "shared", nullptr);
+    GList* items = secret_service_search_sync(nullptr, &schema, attributes, SECRET_SEARCH_ALL,
+                                              nullptr, nullptr);
+    const std::size_t count = g_list_length(items);
+    g_list_free_full(items, g_object_unref);
+    g_hash_table_unref(attributes);
+    return count;
+}
+
+TEST_F(VaultTest, AWriteReplacesTheEntryWhateverFormAnotherProgramKeptItIn) {
+    store_as_another_program(id_.service, "org.example.AnotherProgram", nullptr, "theirs");
+    store_as_another_program(id_.service, "org.example.ThirdProgram", "x", "third");
+    ASSERT_EQ(items_of(id_.service), 2u);
+
+    const auto record = SharedRecord::create("user-1", token16, 5);
+    ASSERT_TRUE(vault_write(id_, record->to_json()));
+    EXPECT_EQ(items_of(id_.service), 1u) << "one entry is one item";
+    auto raw = store().read(name());
+    ASSERT_TRUE(raw && *raw);
+    EXPECT_EQ(**raw, record->to_json());
+}
+
 TEST(VaultEntryId, NamesTheSharedEntry) {
     const auto id = vault_entry_id();
     EXPECT_FALSE(id.service.empty());

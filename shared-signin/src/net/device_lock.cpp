@@ -14,7 +14,7 @@
 namespace solvane::signin {
 
 class DeviceLockAccess {
-  public:
+public:
     static DeviceLock held(std::filesystem::path path) { return DeviceLock(std::move(path)); }
 };
 
@@ -22,14 +22,24 @@ namespace {
 
 std::optional<std::chrono::system_clock::time_point> modification_time(
     const std::filesystem::path& path) {
+    using TimePoint = std::chrono::system_clock::time_point;
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         return std::nullopt;
     }
+    // File systems keep dates the clock's nanoseconds cannot hold (ext4 goes up to the year
+    // 2446); such a date stays at the far end it lies on instead of overflowing.
+    constexpr auto clock_seconds =
+        std::chrono::floor<std::chrono::seconds>(TimePoint::duration::max()).count() - 1;
+    if (status.st_mtim.tv_sec > clock_seconds) {
+        return TimePoint::max();
+    }
+    if (status.st_mtim.tv_sec < -clock_seconds) {
+        return TimePoint::min();
+    }
     const auto since_epoch = std::chrono::seconds(status.st_mtim.tv_sec) +
                              std::chrono::nanoseconds(status.st_mtim.tv_nsec);
-    return std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
+    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(since_epoch));
 }
 
 LockError io_error(int error_number) {
@@ -56,7 +66,8 @@ DeviceLock::~DeviceLock() {
 
 bool lock_is_stale(std::chrono::system_clock::time_point file_time,
                    std::chrono::system_clock::time_point wall_now) {
-    return wall_now >= file_time && wall_now - file_time > lock_stale_after;
+    // Compared without subtracting the file's time, which may lie at the clock's far end.
+    return wall_now >= file_time && wall_now - lock_stale_after > file_time;
 }
 
 std::expected<DeviceLock, LockError> acquire_device_lock(const std::filesystem::path& dir,

@@ -54,6 +54,8 @@ bool apply_client_options(CURL* easy, const ClientSettings& settings) {
     bool ok = curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
+    // A tunnelling proxy's own reply head must not be taken for the server's.
+    ok = ok && curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
     if (settings.connect_timeout) {
         ok = ok &&
              curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
@@ -281,15 +283,19 @@ std::expected<nlohmann::json, ReplyError> json_call(SigninHttpClient& client, st
     return read_json_reply(*exchange);
 }
 
-const std::string* string_member(const nlohmann::json& value, const char* name) {
+// The named member of an object; nullptr when the value is no object or lacks the member.
+const nlohmann::json* member(const nlohmann::json& value, const char* name) {
     if (!value.is_object()) {
         return nullptr;
     }
-    const auto member = value.find(name);
-    if (member == value.end() || !member->is_string()) {
-        return nullptr;
-    }
-    return member->get_ptr<const std::string*>();
+    const auto found = value.find(name);
+    return found == value.end() ? nullptr : &*found;
+}
+
+// The named member's text; nullptr when it is missing or not a string.
+const std::string* string_member(const nlohmann::json& value, const char* name) {
+    const nlohmann::json* found = member(value, name);
+    return found != nullptr ? found->get_ptr<const std::string*>() : nullptr;
 }
 
 }  // namespace
@@ -367,20 +373,14 @@ std::expected<ClientSession, ReplyError> client_session(SigninHttpClient& client
     if (!reply) {
         return std::unexpected(reply.error());
     }
-    const auto user = reply->is_object() ? reply->find("user") : reply->end();
-    if (!reply->is_object() || user == reply->end() || !user->is_object()) {
-        return std::unexpected(ReplyError::BadReply);
-    }
-    const std::string* user_id = string_member(*user, "id");
+    const nlohmann::json* user = member(*reply, "user");
+    const std::string* user_id = user != nullptr ? string_member(*user, "id") : nullptr;
     if (user_id == nullptr || user_id->empty()) {
         return std::unexpected(ReplyError::BadReply);
     }
     const std::string* token = string_member(*reply, "token");
-    if (token == nullptr) {
-        return std::unexpected(ReplyError::BadReply);
-    }
     const std::string* refresh_token = string_member(*reply, "refreshToken");
-    if (refresh_token == nullptr) {
+    if (token == nullptr || refresh_token == nullptr) {
         return std::unexpected(ReplyError::BadReply);
     }
     return ClientSession{*user_id, *token, *refresh_token};
@@ -394,11 +394,8 @@ std::expected<RefreshedTokens, ReplyError> request_refresh(SigninHttpClient& cli
         return std::unexpected(reply.error());
     }
     const std::string* token = string_member(*reply, "token");
-    if (token == nullptr) {
-        return std::unexpected(ReplyError::BadReply);
-    }
     const std::string* new_refresh_token = string_member(*reply, "refreshToken");
-    if (new_refresh_token == nullptr) {
+    if (token == nullptr || new_refresh_token == nullptr) {
         return std::unexpected(ReplyError::BadReply);
     }
     return RefreshedTokens{*token, *new_refresh_token};

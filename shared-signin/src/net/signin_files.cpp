@@ -8,19 +8,22 @@
 namespace solvane::signin::files {
 
 std::error_code create_signin_dir(const std::filesystem::path& dir) {
+    // "/a/b/" names the folder b: without this its parent would be "/a/b", made with the
+    // default mode.
+    const auto folder = dir.has_filename() ? dir : dir.parent_path();
     std::error_code error;
-    const auto parent = dir.parent_path();
-    if (!parent.empty() && parent != dir) {
+    const auto parent = folder.parent_path();
+    if (!parent.empty() && parent != folder) {
         std::filesystem::create_directories(parent, error);
         if (error) {
             return error;
         }
     }
-    if (::mkdir(dir.c_str(), 0700) == 0) {
+    if (::mkdir(folder.c_str(), 0700) == 0) {
         return {};
     }
     const int mkdir_errno = errno;
-    if (mkdir_errno == EEXIST && std::filesystem::is_directory(dir, error)) {
+    if (mkdir_errno == EEXIST && std::filesystem::is_directory(folder, error)) {
         return {};
     }
     return std::error_code(mkdir_errno, std::generic_category());
