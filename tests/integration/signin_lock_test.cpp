@@ -5,12 +5,14 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "net/device_lock.hpp"
+#include "net/signout_marker.hpp"
 #include "signin_test_support.hpp"
 
 extern char** environ;
@@ -53,6 +55,26 @@ TEST(DeviceLock, MakesTheDirectoryForItsOwnerOnly) {
                   std::filesystem::perms::owner_all)
             << name;
     }
+}
+
+// Another user may make the folder first in a shared temporary folder; then it is not used.
+TEST(DeviceLock, RefusesAFolderOfAnotherUser) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "making a folder of another user needs root";
+    }
+    TempDir temp;
+    const auto dir = temp.path() / "foreign";
+    std::filesystem::create_directories(dir);
+    test_support::write_file(dir / "signed-out-at", "9000\n");
+    ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+
+    auto lock = acquire_device_lock(dir, 0s);
+    ASSERT_FALSE(lock);
+    EXPECT_EQ(lock.error().kind, LockErrorKind::Io);
+    EXPECT_FALSE(std::filesystem::exists(dir / "device.lock"));
+    EXPECT_EQ(read_signed_out_at(dir), 0) << "a forged marker tells nothing";
+    EXPECT_FALSE(write_signed_out_at(dir, 1));
+    EXPECT_EQ(read_file(dir / "signed-out-at"), "9000\n");
 }
 
 TEST(DeviceLock, TakesAFreeLockAndReleasesIt) {

@@ -24,9 +24,15 @@ std::error_code create_signin_dir(const std::filesystem::path& dir) {
     }
     const int mkdir_errno = errno;
     if (mkdir_errno == EEXIST && std::filesystem::is_directory(folder, error)) {
-        return {};
+        return is_own_directory(folder) ? std::error_code()
+                                        : std::error_code(EACCES, std::generic_category());
     }
     return std::error_code(mkdir_errno, std::generic_category());
+}
+
+bool is_own_directory(const std::filesystem::path& dir) {
+    struct stat info {};
+    return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
 }
 
 bool write_all(int fd, std::string_view bytes) {

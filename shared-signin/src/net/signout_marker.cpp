@@ -45,6 +45,9 @@ std::int64_t parse_signed_out_at(std::string_view content) {
 }
 
 std::int64_t read_signed_out_at(const std::filesystem::path& dir) {
+    if (!files::is_own_directory(dir)) {
+        return 0;  // a folder of another user's making tells nothing
+    }
     const int fd = ::open((dir / marker_name).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return 0;
@@ -75,6 +78,9 @@ std::int64_t next_signout_stamp(std::int64_t now_ms, std::int64_t previous) {
 }
 
 bool write_signed_out_at(const std::filesystem::path& dir, std::int64_t stamp) {
+    if (!files::is_own_directory(dir)) {
+        return false;
+    }
     const auto path = dir / marker_name;
     // O_NOFOLLOW: a link planted in a shared temporary folder must not redirect the write.
     const int fd =
