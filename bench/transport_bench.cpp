@@ -100,5 +100,10 @@ int main() {
         std::fprintf(stderr, "%s\n", app.error().message.c_str());
         return 2;
     }
-    return app->run();
+    auto status = app->run();
+    if (!status) {
+        std::fprintf(stderr, "%s\n", status.error().message.c_str());
+        return 1;
+    }
+    return *status;
 }

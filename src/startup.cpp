@@ -75,10 +75,11 @@ int run_shell(std::vector<std::string> arguments) {
                                   test_certificate_hosts());
     }
     auto app = builder.build();
-    if (!app) {
-        fatal("error while running ormel desktop shell: " + app.error().message, 1);
+    auto status = app ? app->run() : std::unexpected(std::move(app.error()));
+    if (!status) {
+        fatal("error while running ormel desktop shell: " + status.error().message, 1);
     }
-    return app->run();
+    return *status;
 }
 
 }  // namespace solvane::shell

@@ -22,3 +22,25 @@ solvane_add_test(framework_webview_test LABEL integration
 target_compile_definitions(framework_webview_test PRIVATE
   FRAMEWORK_TEST_APP="$<TARGET_FILE:framework_test_app>")
 add_dependencies(framework_webview_test framework_test_app)
+
+# Certificates the webview does not trust, for the failed-load cases: one for the loopback
+# host, and one for another host only.
+set(framework_certs_dir ${CMAKE_CURRENT_BINARY_DIR}/framework-certs)
+add_custom_command(
+  OUTPUT ${framework_certs_dir}/untrusted-cert.pem ${framework_certs_dir}/untrusted-key.pem
+         ${framework_certs_dir}/elsewhere-cert.pem ${framework_certs_dir}/elsewhere-key.pem
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${framework_certs_dir}
+  COMMAND openssl req -x509 -newkey rsa:2048 -nodes -days 3650
+          -keyout ${framework_certs_dir}/untrusted-key.pem
+          -out ${framework_certs_dir}/untrusted-cert.pem
+          -subj /CN=localhost -addext subjectAltName=DNS:localhost,IP:127.0.0.1
+  COMMAND openssl req -x509 -newkey rsa:2048 -nodes -days 3650
+          -keyout ${framework_certs_dir}/elsewhere-key.pem
+          -out ${framework_certs_dir}/elsewhere-cert.pem
+          -subj /CN=elsewhere.example -addext subjectAltName=DNS:elsewhere.example
+  VERBATIM)
+add_custom_target(framework_test_certificates
+  DEPENDS ${framework_certs_dir}/untrusted-cert.pem ${framework_certs_dir}/elsewhere-cert.pem)
+add_dependencies(framework_webview_test framework_test_certificates)
+target_compile_definitions(framework_webview_test PRIVATE
+  FRAMEWORK_CERTS_DIR="${framework_certs_dir}")

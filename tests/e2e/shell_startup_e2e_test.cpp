@@ -152,6 +152,15 @@ TEST_F(ShellStartup, ArgumentsOffTheHomeHostAreIgnored) {
     }
 }
 
+TEST_F(ShellStartup, WithoutADisplayItSaysWhyAndFails) {
+    auto run = ShellRun::start({}, {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->wait_for_exit(30000), 1);
+    EXPECT_NE(run->log().find("error while running ormel desktop shell: cannot open the display"),
+              std::string::npos)
+        << run->log();
+}
+
 TEST_F(ShellStartup, WebkitSwitchesAreSetOnlyWhenAbsent) {
     struct Case {
         const char* what;

@@ -32,9 +32,10 @@ using json = nlohmann::json;
 using namespace std::string_view_literals;
 
 constexpr std::array test_commands{
-    "test_echo"sv,       "test_fail"sv,  "test_task"sv,    "test_emit"sv, "test_raw"sv,
-    "test_ui_handoff"sv, "test_exit"sv,  "test_missing"sv, "test_args"sv, "test_window_events"sv,
-    "test_clear_data"sv, "test_close"sv, "test_xprop"sv,
+    "test_echo"sv,  "test_fail"sv,          "test_task"sv,       "test_emit"sv,
+    "test_raw"sv,   "test_ui_handoff"sv,    "test_exit"sv,       "test_missing"sv,
+    "test_args"sv,  "test_window_events"sv, "test_clear_data"sv, "test_close"sv,
+    "test_xprop"sv, "test_late"sv,          "test_open_child"sv, "test_close_child"sv,
 };
 
 // The window events the main window has seen, in order.
@@ -111,7 +112,7 @@ framework::AppContext test_context() {
     framework::AccessGrant grant{
         .allow_local = true,
         .remote_patterns = {"https://localhost:*"},
-        .window_patterns = {"main"},
+        .window_patterns = {"main", "child"},
         .webview_patterns = {},
         .permissions = {"core:default"},
     };
@@ -168,10 +169,12 @@ bool handle(framework::CommandCall& call) {
         }
         const auto* args = std::get_if<json>(&call.args());
         json payload = args->value("payload", json(nullptr));
+        auto delay = call.optional_whole_number("delay_ms");
+        const auto wait = std::chrono::milliseconds(delay && *delay ? **delay : 100);
         call.resolve(nullptr);
         // Emitted from another thread, after the reply.
-        std::thread([app = call.app(), event = *event, payload] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::thread([app = call.app(), event = *event, payload, wait] {
+            std::this_thread::sleep_for(wait);
             app.emit(event, payload);
         }).detach();
     } else if (name == "test_raw") {
@@ -242,10 +245,55 @@ bool handle(framework::CommandCall& call) {
             pclose(pipe);
         }
         call.resolve(out);
+    } else if (name == "test_late") {
+        // Answered from another thread once the calling window has closed.
+        auto window = call.calling_window();
+        if (!window) {
+            call.reject(window.error());
+            return true;
+        }
+        std::thread([call = std::move(call), window = *window]() mutable {
+            for (int i = 0; i < 100 && window.is_open(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            call.resolve("late");
+        }).detach();
+    } else if (name == "test_open_child") {
+        // A second window, labelled "child", on the given address.
+        auto url = call.required_string("url");
+        if (!url) {
+            call.reject(url.error());
+            return true;
+        }
+        auto visible = call.optional_string("visible");
+        framework::WindowSpec spec;
+        spec.label = "child";
+        spec.title = "framework child window";
+        spec.address = framework::ExternalUrl{*url};
+        spec.visible = !(visible && *visible == "no");
+        spec.drag_drop_handler = false;
+        auto child = call.app().build_window(std::move(spec));
+        child ? call.resolve(nullptr) : call.reject(child.error().message);
+    } else if (name == "test_close_child") {
+        // Closes the child window from the UI thread.
+        auto child = call.app().get_window("child");
+        if (!child) {
+            call.reject("no child window");
+            return true;
+        }
+        auto closed = child->run(framework::op::Close{});
+        closed ? call.resolve(nullptr) : call.reject(closed.error().message);
     } else if (name == "test_exit") {
         auto code = call.optional_whole_number("code");
+        auto from = call.optional_string("from");
+        const int exit_code = code && *code ? static_cast<int>(**code) : 0;
         call.resolve(nullptr);
-        call.app().exit(code && *code ? static_cast<int>(**code) : 0);
+        if (from && *from == "thread") {
+            std::thread([app = call.app(), exit_code] { app.exit(exit_code); }).detach();
+        } else {
+            call.app().exit(exit_code);
+        }
     } else {
         return false;  // test_missing and everything else: the framework's not-found error
     }
@@ -330,5 +378,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", app.error().message.c_str());
         return 2;
     }
-    return app->run();
+    auto status = app->run();
+    if (!status) {
+        std::fprintf(stderr, "%s\n", status.error().message.c_str());
+        return 1;
+    }
+    return *status;
 }

@@ -159,6 +159,9 @@ TEST_F(FrameworkWebview, CommandsRoundTripFromAnHttpsPage) {
     EXPECT_EQ(r["identifier"]["ok"], "org.example.frameworktest");
     EXPECT_EQ(r["join"]["ok"], "/a/c");
     EXPECT_EQ(r["menu"]["err"], "command `plugin:menu|new` is not available on this platform");
+    EXPECT_EQ(r["percentName"]["err"], framework::not_allowed_error("test_echo%41"))
+        << "the command name is percent-decoded once";
+    EXPECT_TRUE(r["circular"].contains("err")) << "invoke rejects, never throws: " << r["circular"];
 
     EXPECT_EQ(r["get"]["status"], 405) << r["get"].dump();
     EXPECT_EQ(r["sandboxed"]["status"], 403) << r["sandboxed"].dump();
@@ -171,6 +174,54 @@ TEST_F(FrameworkWebview, CommandsRoundTripFromAnHttpsPage) {
     const std::filesystem::path cookies =
         std::filesystem::path(data_home) / "org.example.frameworktest" / "cookies.sqlite";
     EXPECT_TRUE(std::filesystem::exists(cookies)) << cookies;
+}
+
+TEST_F(FrameworkWebview, AReplyAfterItsWindowHasClosedIsHarmless) {
+    const Run run = run_app(page("framework_late_host.html"), {"late_child", "late"});
+    ASSERT_FALSE(run.reports.at(0).is_null()) << "the child window's page never ran";
+    ASSERT_FALSE(run.reports.at(1).is_null()) << "the application did not survive the late reply";
+    const json& r = run.reports[1];
+    EXPECT_EQ(r["open"]["ok"], nullptr) << r["open"];
+    EXPECT_EQ(r["windows"], json({"main"})) << "the child window has closed";
+    EXPECT_EQ(r["after"]["ok"], json({{"still", "here"}}));
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+TEST_F(FrameworkWebview, AWindowThatWasNeverShownCanBeClosed) {
+    const Run run = run_app(page("framework_hidden_close.html"), {"hidden_close"});
+    ASSERT_FALSE(run.reports.at(0).is_null()) << "the page never reported";
+    const json& r = run.reports[0];
+    EXPECT_EQ(r["open"]["ok"], nullptr) << r["open"];
+    EXPECT_EQ(r["before"], json({"child", "main"}));
+    EXPECT_EQ(r["close"]["ok"], nullptr) << r["close"];
+    EXPECT_EQ(r["after"], json({"main"})) << "the close reported success, so the window must go";
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+TEST_F(FrameworkWebview, EventsReachOnlyDocumentsOfTheListenersOrigin) {
+    // The granted page listens and leaves; a page of another origin then holds the window when
+    // the event is emitted, and must not receive it.
+    const Run run = run_app(page("framework_leak_host.html"), {"leak_host", "leak"},
+                            /*exits_by_itself=*/false);
+    ASSERT_FALSE(run.reports.at(0).is_null()) << "the granted page never reported";
+    ASSERT_FALSE(run.reports.at(1).is_null()) << "the foreign page never reported";
+    const json& r = run.reports[1];
+    EXPECT_EQ(r["origin"], "https://127.0.0.1:" + std::to_string(server_->port()));
+    EXPECT_EQ(r["got"], json::array()) << "a foreign document received the event";
+}
+
+TEST_F(FrameworkWebview, CookiesOutliveTheProcessAndExitWorksFromAnyThread) {
+    const Run first = run_app(page("framework_cookie.html?step=set"), {"cookie_set"});
+    ASSERT_FALSE(first.reports.at(0).is_null()) << "the first run never reported";
+    EXPECT_NE(first.reports[0]["cookie"].get<std::string>().find("framework_lasting=1"),
+              std::string::npos);
+    ASSERT_EQ(first.exit_status, 0);
+    const Run second = run_app(page("framework_cookie.html?step=get"), {"cookie_get"});
+    ASSERT_FALSE(second.reports.at(0).is_null()) << "the second run never reported";
+    EXPECT_NE(second.reports[0]["cookie"].get<std::string>().find("framework_lasting=1"),
+              std::string::npos)
+        << "a lasting cookie of one run is there in the next";
+    EXPECT_EQ(second.exit_status, 7) << "the exit asked for on another thread gives its code";
 }
 
 TEST_F(FrameworkWebview, AForeignFrameIsRefusedByItsOwnOrigin) {
@@ -231,19 +282,43 @@ TEST_F(FrameworkWebview, WindowStartsMaximizedAndOtherThreadsReachTheUiThread) {
 }
 
 TEST_F(FrameworkWebview, AFailedLoadCanBeReplacedByTheApplicationsOwnPage) {
+    // Each failure reaches the application with the web error status it maps to.
+    std::optional<FakeServer> untrusted = FakeServer::start_with_certificate(
+        FRAMEWORK_CERTS_DIR "/untrusted-cert.pem", FRAMEWORK_CERTS_DIR "/untrusted-key.pem");
+    std::optional<FakeServer> elsewhere = FakeServer::start_with_certificate(
+        FRAMEWORK_CERTS_DIR "/elsewhere-cert.pem", FRAMEWORK_CERTS_DIR "/elsewhere-key.pem");
+    ASSERT_TRUE(untrusted && elsewhere) << "the servers with untrusted certificates did not start";
     const std::uint16_t port = unused_port();
     ASSERT_NE(port, 0);
-    const std::string address = "https://localhost:" + std::to_string(port) + "/framework_nowhere";
-    const Run run = run_app(address, {"offline"}, /*exits_by_itself=*/true,
-                            {"--offline-report", server_->base_url()});
-    ASSERT_FALSE(run.reports.at(0).is_null()) << "the replacement page never reported";
-    const json& r = run.reports[0];
-    EXPECT_EQ(r["status"], framework::web_error::cannot_connect);
-    EXPECT_EQ(r["cancelled"], false);
-    EXPECT_EQ(r["uri"], address);
-    EXPECT_EQ(r["order"], json({"init-1", "init-2"})) << "init scripts run in the replacement too";
-    EXPECT_EQ(r["hasApi"], "object");
-    EXPECT_EQ(run.exit_status, 0);
+    const struct {
+        const char* name;
+        std::string address;
+        int status;
+    } cases[] = {
+        {"nothing listens on the port",
+         "https://localhost:" + std::to_string(port) + "/framework_nowhere",
+         framework::web_error::cannot_connect},
+        {"the certificate is not trusted", untrusted->base_url() + "/pages/framework_window.html",
+         framework::web_error::certificate_is_invalid},
+        {"the certificate names another host",
+         elsewhere->base_url() + "/pages/framework_window.html",
+         framework::web_error::certificate_common_name_is_incorrect},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_->reset();
+        const Run run = run_app(c.address, {"offline"}, /*exits_by_itself=*/true,
+                                {"--offline-report", server_->base_url()});
+        ASSERT_FALSE(run.reports.at(0).is_null()) << "the replacement page never reported";
+        const json& r = run.reports[0];
+        EXPECT_EQ(r["status"], c.status);
+        EXPECT_EQ(r["cancelled"], false);
+        EXPECT_EQ(r["uri"], c.address);
+        EXPECT_EQ(r["order"], json({"init-1", "init-2"})) << "init scripts run in the replacement";
+        EXPECT_EQ(r["hasApi"], "object");
+        EXPECT_EQ(run.exit_status, 0);
+    }
+    EXPECT_TRUE(untrusted->requests().empty()) << "nothing passed a failed handshake";
 }
 
 TEST_F(FrameworkWebview, AFailedSetupEndsTheProcessWithItsMessage) {

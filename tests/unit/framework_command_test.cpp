@@ -110,6 +110,7 @@ const Case cases[] = {
      R"({"k":18446744073709551616})",
      {},
      not_whole},
+    {"whole number 1e30 is too large", Kind::optional_whole_number, R"({"k":1e30})", {}, not_whole},
     {"whole number minus one", Kind::optional_whole_number, R"({"k":-1})", {}, not_whole},
     {"whole number fraction", Kind::optional_whole_number, R"({"k":1.5})", {}, not_whole},
     {"whole number exponent form", Kind::optional_whole_number, R"({"k":1e3})", "1000", {}},

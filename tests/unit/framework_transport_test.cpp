@@ -2,6 +2,8 @@
 // over: method, Origin header, body and content type, and the calling window.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -10,6 +12,7 @@
 #include "framework/acl.hpp"
 #include "framework/core_catalogs.hpp"
 #include "framework/detail/app_state.hpp"
+#include "framework/detail/core_commands.hpp"
 #include "framework/detail/transport.hpp"
 
 namespace {
@@ -167,18 +170,71 @@ TEST(FrameworkTransport, EventListenersAreKeptPerFrameOrigin) {
     auto window = std::make_shared<WindowState>("main", app);
     auto listen = post("/plugin%3Aevent%7Clisten", R"({"event":"demo://tick","handler":1})");
     ASSERT_EQ(send(app, window, std::move(listen)).responses.at(0).body, "1");
-    EXPECT_TRUE(window->listeners.has("demo://tick"));
-    EXPECT_FALSE(window->listeners.has("demo://tock"));
+    EXPECT_TRUE(window->listeners.has(page_origin, "demo://tick"));
+    EXPECT_FALSE(window->listeners.has(page_origin, "demo://tock"));
+    EXPECT_FALSE(window->listeners.has("app://localhost", "demo://tick"))
+        << "a document of another origin in the same window does not listen";
 
     // Another frame's unlisten of the same id leaves this frame's listener alone.
     auto foreign = post("/plugin%3Aevent%7Cunlisten", R"({"event":"demo://tick","eventId":1})",
                         "app://localhost");
     EXPECT_EQ(send(app, window, std::move(foreign)).responses.at(0).status, 200);
-    EXPECT_TRUE(window->listeners.has("demo://tick"));
+    EXPECT_TRUE(window->listeners.has(page_origin, "demo://tick"));
 
     auto unlisten = post("/plugin%3Aevent%7Cunlisten", R"({"event":"demo://tick","eventId":1})");
     EXPECT_EQ(send(app, window, std::move(unlisten)).responses.at(0).status, 200);
-    EXPECT_FALSE(window->listeners.has("demo://tick"));
+    EXPECT_FALSE(window->listeners.has(page_origin, "demo://tick"));
+}
+
+TEST(FrameworkTransport, ADocumentsOriginIsTheOneItsRequestsCarry) {
+    // Events are delivered to a document only under this origin, so it must equal the Origin
+    // header that the document's listen call carried.
+    const struct {
+        const char* name;
+        const char* url;
+        std::optional<std::string> origin;
+    } cases[] = {
+        {"https keeps a port other than the default", "https://localhost:8443/app/x?q#f",
+         "https://localhost:8443"},
+        {"the default port is left out", "https://Example.COM:443/", "https://example.com"},
+        {"the asset scheme is named by its scheme and host", "app://localhost/index.html",
+         "app://localhost"},
+        {"an opaque document has no origin", "about:blank", std::nullopt},
+        {"a data document has no origin", "data:text/html,x", std::nullopt},
+        {"a file document has no origin", "file:///tmp/x.html", std::nullopt},
+        {"a text that is no address has no origin", "not an address", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(framework::detail::document_origin(c.url), c.origin) << c.name;
+    }
+}
+
+TEST(FrameworkTransport, AFailingCoreCommandIsAnsweredWithItsError) {
+    // The temporary folder named by TMPDIR is a plain file: the path query fails, and the failure
+    // must come back as the call's answer rather than escape from the transport.
+    const std::string file = ::testing::TempDir() + "framework_transport_not_a_folder";
+    std::FILE* created = std::fopen(file.c_str(), "w");
+    ASSERT_NE(created, nullptr);
+    std::fclose(created);
+    const char* saved = std::getenv("TMPDIR");
+    const std::optional<std::string> old_tmpdir =
+        saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+    setenv("TMPDIR", file.c_str(), 1);
+
+    auto app = make_app();
+    auto window = std::make_shared<WindowState>("main", app);
+    Sent sent;
+    EXPECT_NO_THROW(
+        sent = send(app, window,
+                    post("/plugin%3Apath%7Cresolve_directory", R"({"directory":"temp"})")));
+
+    old_tmpdir ? setenv("TMPDIR", old_tmpdir->c_str(), 1) : unsetenv("TMPDIR");
+    std::remove(file.c_str());
+    ASSERT_EQ(sent.responses.size(), 1u) << "exactly one response";
+    EXPECT_EQ(sent.responses[0].status, 400);
+    EXPECT_TRUE(sent.responses[0].body.starts_with(
+        "command `plugin:path|resolve_directory`: no temporary folder"))
+        << sent.responses[0].body;
 }
 
 TEST(FrameworkTransport, CommandNamesComeFromThePath) {

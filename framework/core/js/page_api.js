@@ -27,18 +27,20 @@
     return 'the command transport failed: ' + String(error && error.message ? error.message : error);
   }
 
+  // Always gives a promise: arguments that cannot be written as JSON (a cycle, a BigInt) and a
+  // name that cannot be encoded reject it too.
   function invoke(cmd, args) {
-    let body;
-    let type;
-    if (args instanceof ArrayBuffer || isView(args)) {
-      body = args;
-      type = 'application/octet-stream';
-    } else {
-      body = stringify(args === undefined ? {} : args);
-      type = 'application/json';
-    }
     let request;
     try {
+      let body;
+      let type;
+      if (args instanceof ArrayBuffer || isView(args)) {
+        body = args;
+        type = 'application/octet-stream';
+      } else {
+        body = stringify(args === undefined ? {} : args);
+        type = 'application/json';
+      }
       request = fetchRequest(endpoint + encode(String(cmd)), {
         method: 'POST',
         body: body,

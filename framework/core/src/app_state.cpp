@@ -51,10 +51,11 @@ void ListenerRegistry::remove(const std::string& origin, std::uint64_t id) {
     listeners_.erase({origin, id});
 }
 
-bool ListenerRegistry::has(std::string_view event) const {
+bool ListenerRegistry::has(std::string_view origin, std::string_view event) const {
     std::lock_guard lock(mutex_);
-    return std::ranges::any_of(listeners_,
-                               [event](const auto& entry) { return entry.second == event; });
+    return std::ranges::any_of(listeners_, [origin, event](const auto& entry) {
+        return entry.first.first == origin && entry.second == event;
+    });
 }
 
 void ListenerRegistry::clear() {
@@ -275,8 +276,15 @@ std::shared_ptr<void> ShellHandle::state_any(std::type_index type) const {
 
 namespace {
 
-// Evaluates the delivery script in every open window that `wanted` picks and that has a
-// listener for the event; on the UI thread.
+// Whether the document that `window` shows now registered a listener for `event`; UI thread.
+bool shows_listener_of(detail::WindowState& window, std::string_view event) {
+    const auto url = window.native->current_url();
+    const auto origin = url ? detail::document_origin(*url) : std::nullopt;
+    return origin && window.listeners.has(*origin, event);
+}
+
+// Evaluates the delivery script in every open window that `wanted` picks and whose current
+// document listens for the event; on the UI thread.
 void deliver(const std::shared_ptr<detail::AppState>& state, std::string event,
              const nlohmann::json& payload,
              std::function<bool(const detail::WindowState&)> wanted) {
@@ -285,7 +293,7 @@ void deliver(const std::shared_ptr<detail::AppState>& state, std::string event,
                  wanted = std::move(wanted)] {
         for (const auto& window : state->windows()) {
             if (window->open.load() && window->native && wanted(*window) &&
-                window->listeners.has(event)) {
+                shows_listener_of(*window, event)) {
                 window->native->evaluate_script(script);
             }
         }

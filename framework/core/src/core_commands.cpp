@@ -10,6 +10,7 @@
 
 #include "framework/acl.hpp"
 #include "framework/detail/app_state.hpp"
+#include "urlkit/url.hpp"
 
 namespace framework::detail {
 
@@ -226,7 +227,13 @@ Result<fs::path> base_directory(const AppContext& context, std::string_view name
         return xdg("XDG_CACHE_HOME", ".cache");
     }
     if (name == "temp") {
-        return fs::temp_directory_path();
+        std::error_code error;
+        fs::path temp = fs::temp_directory_path(error);
+        if (error) {
+            return std::unexpected("command `" + std::string(command) +
+                                   "`: no temporary folder: " + error.message());
+        }
+        return temp;
     }
     if (name == "runtime") {
         if (auto runtime = env("XDG_RUNTIME_DIR")) {
@@ -377,6 +384,20 @@ CommandReply native_query(AppState& app, CommandCall& call, std::string_view fam
 }
 
 }  // namespace
+
+std::optional<std::string> document_origin(std::string_view url) {
+    const auto parsed = urlkit::parse(url);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    if (std::string origin = parsed->origin(); origin != "null") {
+        return origin;
+    }
+    if (parsed->hostname().empty() || parsed->scheme() == "file") {
+        return std::nullopt;
+    }
+    return parsed->scheme() + "://" + parsed->host();
+}
 
 bool is_valid_event_name(std::string_view event) {
     return !event.empty() && std::ranges::all_of(event, [](char c) {

@@ -153,24 +153,22 @@ void handle_ipc_request(const std::shared_ptr<AppState>& app,
     // Admission needs a window, so the call always has its calling window here.
     CommandCall call(*command, std::move(args), ShellWindow(window), ShellHandle(app),
                      std::move(sink));
-    if (command->starts_with(plugin_prefix)) {
-        run_core_command(*app, call, origin);
-        return;
-    }
-    bool handled = false;
-    if (app->handler) {
-        try {
-            handled = app->handler(call);
-        } catch (const std::exception& error) {
-            call.reject("command `" + *command + "` failed: " + error.what());
-            return;
-        } catch (...) {
-            call.reject("command `" + *command + "` failed");
-            return;
+    const auto handled = [&] {
+        if (command->starts_with(plugin_prefix)) {
+            run_core_command(*app, call, origin);
+            return true;
         }
-    }
-    if (!handled) {
-        call.reject(not_found_error(*command));
+        return app->handler && app->handler(call);
+    };
+    // An exception must not cross the webview's C callback that brought the request in.
+    try {
+        if (!handled()) {
+            call.reject(not_found_error(*command));
+        }
+    } catch (const std::exception& error) {
+        call.reject("command `" + *command + "` failed: " + error.what());
+    } catch (...) {
+        call.reject("command `" + *command + "` failed");
     }
     // A call the handler kept neither answered nor moved away is answered by its destructor.
 }

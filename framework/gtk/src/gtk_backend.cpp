@@ -189,22 +189,22 @@ void GtkBackend::destroy_all_windows() {
 
 namespace framework {
 
-int App::run() {
+std::expected<int, Error> App::run() {
     const std::shared_ptr<detail::AppState> state = state_;
     if (state->backend()) {
-        std::fprintf(stderr, "the application is already running\n");
-        return 1;
+        return std::unexpected(Error{"the application is already running"});
     }
     static_cast<void>(gtk::sanitizer_suppressions_linked());
     if (gtk_init_check(nullptr, nullptr) == FALSE) {
-        gtk::fatal("cannot open the display");
+        return std::unexpected(Error{"cannot open the display"});
     }
     GMainContext* main_context = g_main_context_default();
     g_main_context_acquire(main_context);
 
     auto backend = gtk::GtkBackend::create(state);
     if (!backend) {
-        gtk::fatal(backend.error().message);
+        g_main_context_release(main_context);
+        return std::unexpected(std::move(backend.error()));
     }
     state->attach_backend(*backend);
 

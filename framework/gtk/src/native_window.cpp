@@ -115,11 +115,11 @@ void GtkNativeWindow::on_destroy(GtkWidget*, gpointer self) {
     }
     state->dispatch_event(WindowEvent{WindowEvent::Kind::destroyed});
     state->mark_closed();
-    // This object belongs to the window state; it is let go once this signal has returned.
-    std::shared_ptr<detail::NativeWindow> doomed(std::move(state->native));
+    // This object belongs to the window state and is freed when this handler returns; nothing
+    // below touches it.
+    const std::unique_ptr<detail::NativeWindow> doomed = std::move(state->native);
     if (backend) {
         backend->forget_window(webview, label);
-        backend->post([doomed] {});
     }
 }
 
@@ -180,6 +180,12 @@ gboolean GtkNativeWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*
     return state->dispatch_navigation_failure(failure) ? TRUE : FALSE;
 }
 
+gboolean destroy_widget_later(gpointer widget) {
+    gtk_widget_destroy(GTK_WIDGET(widget));
+    g_object_unref(widget);
+    return G_SOURCE_REMOVE;
+}
+
 int rounded(double value) {
     return static_cast<int>(std::lround(value));
 }
@@ -198,7 +204,13 @@ std::expected<void, Error> GtkNativeWindow::apply(const WindowOp& op) {
                 gtk_window_present(window);
                 gtk_widget_grab_focus(GTK_WIDGET(webview_));
             } else if constexpr (std::is_same_v<Op, op::Close>) {
-                gtk_window_close(window);
+                // The toolkit sends no delete event to a window that was never shown, so such a
+                // window is destroyed from the event loop directly, as a close would end it.
+                if (gtk_widget_get_realized(window_) != FALSE) {
+                    gtk_window_close(window);
+                } else {
+                    g_idle_add(destroy_widget_later, g_object_ref(window_));
+                }
             } else if constexpr (std::is_same_v<Op, op::SetSize>) {
                 const LogicalSize size = operation.size;
                 if (!std::isfinite(size.width) || !std::isfinite(size.height) || size.width < 1 ||

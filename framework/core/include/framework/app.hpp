@@ -82,8 +82,9 @@ using SetupStep = std::function<std::expected<void, Error>(const ShellHandle&)>;
 class App {
 public:
     // Runs the event loop on the calling (main) thread until the application exits; gives
-    // the exit code.
-    int run();
+    // the exit code, or the error when the application cannot start (no display). A failed
+    // setup step is fatal: it ends the process with its message.
+    std::expected<int, Error> run();
 
     explicit App(std::shared_ptr<detail::AppState> state) : state_(std::move(state)) {}
 

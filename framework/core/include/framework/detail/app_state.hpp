@@ -70,7 +70,10 @@ class ListenerRegistry {
 public:
     void add(std::string origin, std::uint64_t id, std::string event);
     void remove(const std::string& origin, std::uint64_t id);
-    bool has(std::string_view event) const;
+    // Whether a frame of `origin` listens for `event`. An event is delivered to a document only
+    // when its own origin registered for it, so that a page of another origin that the window
+    // has moved on to never sees it.
+    bool has(std::string_view origin, std::string_view event) const;
     void clear();
 
 private:

@@ -2,6 +2,7 @@
 // The framework's own commands, named "plugin:<family>|<command>".
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ void run_core_command(AppState& app, CommandCall& call, std::string_view origin)
 
 // The script that hands one event to the page's listeners in a webview's top frame.
 std::string event_delivery_script(std::string_view event, const nlohmann::json& payload);
+
+// The origin that a document at `url` puts into its requests' Origin header: the URL's origin,
+// and for a custom scheme with a host (the framework's asset scheme among them), which has no
+// origin of its own in URL terms, its scheme and host as the webview names it. Nothing for a
+// document of an opaque origin.
+std::optional<std::string> document_origin(std::string_view url);
 
 // Event names: letters, digits and "-", "/", ":", "_", not empty.
 bool is_valid_event_name(std::string_view event);
