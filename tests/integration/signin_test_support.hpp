@@ -17,7 +17,7 @@
 namespace solvane::signin::test_support {
 
 class TempDir {
-  public:
+public:
     TempDir() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "solvane-signin-XXXXXX").string();
@@ -33,7 +33,7 @@ class TempDir {
     }
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
@@ -52,7 +52,7 @@ inline void write_file(const std::filesystem::path& path, const std::string& con
 
 // Sends file descriptor 2 to a file while it lives; text() gives what was written.
 class StderrCapture {
-  public:
+public:
     StderrCapture() : file_(dir_.path() / "stderr") {
         saved_ = dup(STDERR_FILENO);
         const int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -68,7 +68,7 @@ class StderrCapture {
         return read_file(file_).value_or("");
     }
 
-  private:
+private:
     void restore() {
         if (saved_ >= 0) {
             dup2(saved_, STDERR_FILENO);
@@ -83,7 +83,7 @@ class StderrCapture {
 
 // Sets or unsets environment variables for one scope and puts the old values back.
 class ScopedEnv {
-  public:
+public:
     ScopedEnv() = default;
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
@@ -98,7 +98,7 @@ class ScopedEnv {
         }
     }
 
-  private:
+private:
     static void apply(const char* name, const std::optional<std::string>& value) {
         if (value) {
             setenv(name, value->c_str(), 1);

@@ -22,7 +22,9 @@ std::size_t append_to_string(char* data, std::size_t size, std::size_t count, vo
 
 }  // namespace
 
-std::string FakeServer::certificate_file() { return SOLVANE_TEST_CERT_FILE; }
+std::string FakeServer::certificate_file() {
+    return SOLVANE_TEST_CERT_FILE;
+}
 
 std::optional<FakeServer> FakeServer::start(std::vector<std::uint16_t> ports) {
     return start_with_certificate(SOLVANE_TEST_CERT_FILE, SOLVANE_TEST_KEY_FILE, std::move(ports));
@@ -39,14 +41,11 @@ std::optional<FakeServer> FakeServer::start_with_certificate(std::string cert_fi
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) {
         return std::nullopt;
     }
-    std::vector<std::string> args = {"python3",
-                                     SOLVANE_SOURCE_DIR "/tests/fake_server/fake_platform.py",
-                                     "--cert",
-                                     cert_file,
-                                     "--key",
-                                     key_file,
-                                     "--pages",
-                                     SOLVANE_SOURCE_DIR "/tests/e2e/pages"};
+    std::vector<std::string> args = {
+        "python3", SOLVANE_SOURCE_DIR "/tests/fake_server/fake_platform.py",
+        "--cert",  cert_file,
+        "--key",   key_file,
+        "--pages", SOLVANE_SOURCE_DIR "/tests/e2e/pages"};
     for (auto port : ports) {
         args.push_back("--port");
         args.push_back(std::to_string(port));
@@ -150,7 +149,9 @@ void FakeServer::script(const ScriptedReply& reply) const {
     control("POST", "/__control/script", body.dump());
 }
 
-void FakeServer::reset() const { control("POST", "/__control/reset", "{}"); }
+void FakeServer::reset() const {
+    control("POST", "/__control/reset", "{}");
+}
 
 nlohmann::json FakeServer::requests() const {
     return nlohmann::json::parse(control("GET", "/__control/requests", ""), nullptr, false);
@@ -159,10 +160,9 @@ nlohmann::json FakeServer::requests() const {
 std::vector<std::string> FakeServer::wait_reports(const std::string& name,
                                                   std::chrono::milliseconds timeout) const {
     long status = 0;
-    auto text = control("GET",
-                        "/__control/reports/" + name +
-                            "?timeout_ms=" + std::to_string(timeout.count()),
-                        "", &status);
+    auto text = control(
+        "GET", "/__control/reports/" + name + "?timeout_ms=" + std::to_string(timeout.count()), "",
+        &status);
     auto value = nlohmann::json::parse(text, nullptr, false);
     if (status != 200 || !value.is_array()) {
         return {};

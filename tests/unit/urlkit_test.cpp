@@ -103,7 +103,7 @@ std::optional<std::string> run_urltestdata_case(const json& test) {
 // Counts the cases of one data file and reports each unexpected outcome.
 template <std::size_t N>
 class Tally {
-  public:
+public:
     Tally(std::string_view name, const std::array<KnownFailure, N>& known)
         : name_(name), known_(known) {}
     ~Tally() { std::cout << name_ << ": " << passed_ << " passed, " << failed_ << " failed\n"; }
@@ -126,7 +126,7 @@ class Tally {
         }
     }
 
-  private:
+private:
     std::string_view name_;
     const std::array<KnownFailure, N>& known_;
     int passed_ = 0;

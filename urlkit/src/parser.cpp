@@ -65,7 +65,7 @@ constexpr bool is_special_scheme(std::string_view scheme) {
 }  // namespace
 
 class Parser {
-  public:
+public:
     Parser(std::string_view input, const Url* base) : base_(base) {
         prepare_input(input);
         buffer_.reserve(input_.size());
@@ -73,7 +73,7 @@ class Parser {
 
     std::expected<Url, ParseError> run();
 
-  private:
+private:
     enum class State {
         scheme_start,
         scheme,

@@ -11,7 +11,7 @@ namespace urlkit::detail {
 // A set of code points to percent-encode. Every code point above U+007E is in every set, so the
 // set only records ASCII members and always answers yes for bytes of multi-byte sequences.
 class PercentEncodeSet {
-  public:
+public:
     constexpr bool contains(unsigned char byte) const {
         return byte > 0x7E || ((ascii_[byte >> 6] >> (byte & 63)) & 1) != 0;
     }
@@ -31,7 +31,7 @@ class PercentEncodeSet {
         return set;
     }
 
-  private:
+private:
     std::array<std::uint64_t, 2> ascii_{};
 };
 

@@ -34,7 +34,7 @@ std::optional<std::size_t> utf16le_size(std::string_view utf8);
 // A credential store. The public operations check names and sizes the same way for every
 // backend, then hand over to the backend's do_* functions. Safe to call from any thread.
 class CredentialStore {
-  public:
+public:
     CredentialStore() = default;
     CredentialStore(const CredentialStore&) = delete;
     CredentialStore& operator=(const CredentialStore&) = delete;
@@ -51,7 +51,7 @@ class CredentialStore {
     // Deletes the entry: true when there was one, false when there was none.
     std::expected<bool, StoreError> remove(const CredentialName& name);
 
-  protected:
+protected:
     // Backends get names that are non-empty valid UTF-8.
     virtual std::expected<std::optional<std::string>, StoreError> do_read(
         const CredentialName& name) = 0;

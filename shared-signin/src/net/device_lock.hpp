@@ -27,7 +27,7 @@ struct LockError {
 
 // A held lock. Ending the guard releases it, on every path out of the locked section.
 class DeviceLock {
-  public:
+public:
     DeviceLock(DeviceLock&& other) noexcept;
     DeviceLock& operator=(DeviceLock&& other) noexcept;
     DeviceLock(const DeviceLock&) = delete;
@@ -37,7 +37,7 @@ class DeviceLock {
     const std::filesystem::path& path() const { return path_; }
     bool held() const { return held_; }
 
-  private:
+private:
     friend class DeviceLockAccess;
     explicit DeviceLock(std::filesystem::path path) : path_(std::move(path)), held_(true) {}
     friend void release_device_lock(DeviceLock& lock);

@@ -38,7 +38,7 @@ enum class ReplyError {
 // One client per operation; it may keep its connection between that operation's calls. Not
 // for use by two threads at once.
 class SigninHttpClient {
-  public:
+public:
     // A client with these settings, or nullopt when one cannot be built.
     static std::optional<SigninHttpClient> build(ClientSettings settings);
 
@@ -51,7 +51,7 @@ class SigninHttpClient {
     const ClientSettings& settings() const { return settings_; }
     const std::string& base_address() const { return settings_.base_address; }
 
-  private:
+private:
     struct Connection;  // the transfer handles
     friend struct ClientAccess;
     SigninHttpClient(ClientSettings settings, std::unique_ptr<Connection> connection);

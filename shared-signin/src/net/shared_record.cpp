@@ -37,7 +37,7 @@ struct StoredFields {
 // A SAX reader for the stored record. It keeps only what the record needs and stops at the
 // first thing the record's format does not allow.
 class StoredRecordReader final : public nlohmann::json_sax<nlohmann::json> {
-  public:
+public:
     // The fields, when the whole text was one record in either form with every required field.
     std::optional<StoredFields> result() const {
         if (!closed_) {
@@ -109,7 +109,7 @@ class StoredRecordReader final : public nlohmann::json_sax<nlohmann::json> {
         return false;
     }
 
-  private:
+private:
     enum class Form { none, object, array };
     enum class Slot { v, user_id, refresh_token, updated_at, skipped };
 

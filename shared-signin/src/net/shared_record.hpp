@@ -25,7 +25,7 @@ bool is_valid_refresh_token(std::string_view token);
 
 // A record always satisfies the rules above; it can only be made through create().
 class SharedRecord {
-  public:
+public:
     static constexpr std::uint8_t format_version = 1;
 
     // A record made now, or nullopt when either text breaks its rule.
@@ -46,7 +46,7 @@ class SharedRecord {
 
     bool operator==(const SharedRecord&) const = default;
 
-  private:
+private:
     SharedRecord(std::string user_id, std::string refresh_token, std::int64_t updated_at)
         : user_id_(std::move(user_id)),
           refresh_token_(std::move(refresh_token)),

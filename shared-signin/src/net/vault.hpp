@@ -23,11 +23,11 @@ VaultEntryId vault_entry_id();
 
 // An opened entry of a store.
 class VaultEntry {
-  public:
+public:
     const platform::CredentialName& name() const { return name_; }
     platform::CredentialStore& store() const { return *store_; }
 
-  private:
+private:
     friend std::expected<VaultEntry, platform::StoreError> open_vault_entry(
         const VaultEntryId&, platform::CredentialStore&);
     VaultEntry(platform::CredentialName name, platform::CredentialStore& store)

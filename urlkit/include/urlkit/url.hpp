@@ -41,8 +41,8 @@ public:
     std::string pathname() const;
     const std::optional<std::string>& query() const { return query_; }        // no "?"
     const std::optional<std::string>& fragment() const { return fragment_; }  // no "#"
-    std::string search() const;  // "?query" or ""
-    std::string hash() const;    // "#fragment" or ""
+    std::string search() const;                                               // "?query" or ""
+    std::string hash() const;                                                 // "#fragment" or ""
     bool is_special() const;
     bool has_opaque_path() const { return opaque_path_; }
 

@@ -11,8 +11,8 @@
 namespace framework {
 
 struct EmbeddedAsset {
-    std::string_view path;                  // exact key, e.g. "/index.html"
-    std::span<const std::uint8_t> brotli;   // stored bytes, Brotli-compressed
+    std::string_view path;                 // exact key, e.g. "/index.html"
+    std::span<const std::uint8_t> brotli;  // stored bytes, Brotli-compressed
 };
 
 // An exact-match table over compiled-in, Brotli-compressed assets. The bytes are borrowed.
