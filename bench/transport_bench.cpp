@@ -95,12 +95,7 @@ int main() {
             }
             return {};
         });
-    auto app = builder.build();
-    if (!app) {
-        std::fprintf(stderr, "%s\n", app.error().message.c_str());
-        return 2;
-    }
-    auto status = app->run();
+    auto status = builder.run();
     if (!status) {
         std::fprintf(stderr, "%s\n", status.error().message.c_str());
         return 1;

@@ -74,8 +74,7 @@ int run_shell(std::vector<std::string> arguments) {
         builder.trust_certificate(std::string(build::trusted_test_certificate),
                                   test_certificate_hosts());
     }
-    auto app = builder.build();
-    auto status = app ? app->run() : std::unexpected(std::move(app.error()));
+    auto status = builder.run();
     if (!status) {
         fatal("error while running ormel desktop shell: " + status.error().message, 1);
     }

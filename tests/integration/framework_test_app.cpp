@@ -373,12 +373,7 @@ int main(int argc, char** argv) {
             }).detach();
             return {};
         });
-    auto app = builder.build();
-    if (!app) {
-        std::fprintf(stderr, "%s\n", app.error().message.c_str());
-        return 2;
-    }
-    auto status = app->run();
+    auto status = builder.run();
     if (!status) {
         std::fprintf(stderr, "%s\n", status.error().message.c_str());
         return 1;

@@ -228,4 +228,12 @@ std::expected<int, Error> App::run() {
     return state->exit_code();
 }
 
+std::expected<int, Error> AppBuilder::run() {
+    auto app = build();
+    if (!app) {
+        return std::unexpected(std::move(app.error()));
+    }
+    return app->run();
+}
+
 }  // namespace framework

@@ -105,6 +105,8 @@ public:
     // build().
     AppBuilder& uri_scheme(std::string name, SchemeHandler handler);
     std::expected<App, Error> build();
+    // Builds the application and runs it: the exit code, or why it could not be built or run.
+    std::expected<int, Error> run();
 
 private:
     std::optional<AppContext> context_;
