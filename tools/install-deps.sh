@@ -8,7 +8,7 @@ packages=(
   libasio-dev libsecret-1-dev libicu-dev libbrotli-dev brotli
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils openbox dbus dbus-x11 gnome-keyring
-  python3 openssl ca-certificates
+  python3 openssl ca-certificates iproute2
 )
 
 missing=()

@@ -3,6 +3,13 @@
 # session bus with an unlocked Secret Service keyring, and an Xvfb display managed by openbox.
 set -euo pipefail
 
+# As root, the session gets a network namespace of its own with just a loopback: the tests' servers
+# on port 443 then collide with nothing on the machine, and nothing outside can be reached.
+if [ -z "${SOLVANE_TEST_NETNS:-}" ] && [ "$(id -u)" -eq 0 ] && unshare --net true 2>/dev/null; then
+  export SOLVANE_TEST_NETNS=1
+  exec unshare --net -- bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+fi
+
 if [ -z "${SOLVANE_TEST_SESSION:-}" ]; then
   export SOLVANE_TEST_SESSION=1
   exec dbus-run-session -- bash "$0" "$@"
