@@ -9,7 +9,17 @@ set(SOLVANE_SIGNIN_SERVICE "example.ormel.signin" CACHE STRING
   "Credential-store service name shared by the platform's desktop programs")
 set(SOLVANE_INSTALLER_PUBLISHER "Ormel" CACHE STRING "Publisher whose code signature every installer must carry")
 set(SOLVANE_ICON_DIR "${CMAKE_SOURCE_DIR}/context/icons" CACHE PATH "Folder of the bundle icons")
-option(SOLVANE_TRUST_TEST_CERT "Generate a loopback test certificate and trust it (test preset only)" OFF)
+option(SOLVANE_TRUST_TEST_CERT "Generate a loopback test certificate and trust it (test builds only)" OFF)
+# Set only by the test presets (test, test-asan); nothing else may trust an extra certificate.
+option(SOLVANE_TEST_BUILD "This is one of the test presets' builds" OFF)
+mark_as_advanced(SOLVANE_TEST_BUILD)
+if(SOLVANE_TRUST_TEST_CERT AND NOT SOLVANE_TEST_BUILD)
+  message(FATAL_ERROR
+    "SOLVANE_TRUST_TEST_CERT is for the test presets only (cmake --preset test or test-asan). "
+    "To point a build at a local HTTPS server, set SOLVANE_HOME_HOST (for example localhost:8443) "
+    "and add the server's certificate authority to the system's store. To drop the setting from "
+    "this build's cache: cmake -U SOLVANE_TRUST_TEST_CERT -B ${CMAKE_BINARY_DIR}, or remove the folder.")
+endif()
 
 set(SOLVANE_TEST_CERT_PEM "")
 if(SOLVANE_TRUST_TEST_CERT)

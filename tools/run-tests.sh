@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds the test preset and runs every test
+# Installs what the tests need, builds a test preset and runs every test
 # (unit, integration and end-to-end) inside a throwaway desktop session.
-# Extra arguments go to ctest, for example: tools/run-tests.sh -L unit
+# Usage: tools/run-tests.sh [--preset test|test-asan] [ctest arguments, for example -L unit]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install-deps.sh
-cmake --preset test
-cmake --build --preset test -j "$(nproc)"
-bash tools/test-session.sh ctest --preset test -j "$(nproc)" "$@"
+preset=test
+if [ "${1:-}" = "--preset" ]; then
+  preset="${2:?usage: tools/run-tests.sh [--preset test|test-asan] [ctest arguments]}"
+  shift 2
+fi
+case "$preset" in
+  test | test-asan) ;;
+  *) echo "usage: tools/run-tests.sh [--preset test|test-asan] [ctest arguments]" >&2; exit 2 ;;
+esac
+
+bash tools/install-deps.sh test
+cmake --preset "$preset"
+cmake --build --preset "$preset" -j "$(nproc)"
+bash tools/test-session.sh ctest --preset "$preset" -j "$(nproc)" "$@"

@@ -40,7 +40,12 @@ std::string safe_next_path(std::string_view address) {
         return "/";
     }
     rest.remove_prefix(start);
-    std::string candidate = rest.front() == '/' ? std::string(rest) : "/" + std::string(rest);
+    std::string candidate;
+    candidate.reserve(rest.size() + 1);
+    if (rest.front() != '/') {
+        candidate += '/';
+    }
+    candidate += rest;
     // A leading "//" would make the path a network-path reference to another host.
     std::size_t drop = 0;
     while (candidate.size() - drop >= 2 && candidate.compare(drop, 2, "//") == 0) {
