@@ -37,16 +37,8 @@ const std::vector<std::string> maximized{"_NET_WM_STATE_MAXIMIZED_VERT",
                                          "_NET_WM_STATE_MAXIMIZED_HORZ"};
 constexpr Rgb offline_background{0x0b, 0x12, 0x20};
 constexpr Rgb retry_button{0x2f, 0x8f, 0x5b};
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    for (auto end = Clock::now() + timeout; Clock::now() < end;) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
+constexpr Rgb heading_text{0xe6, 0xed, 0xf6};
+constexpr Rgb error_line_text{0x56, 0x65, 0x7d};
 
 // The panel address: a page that reports where it is and how much history lies behind it.
 const std::string panel_page = R"(<!doctype html><meta charset="utf-8"><script>
@@ -150,10 +142,13 @@ protected:
             ADD_FAILURE() << "no maximized main window";
             return std::nullopt;
         }
+        // Its dark background, the green Retry button, the light heading and the grey error line.
         const bool shown = eventually(
             [&] {
                 return find_colour(window->id, offline_background).pixels > 10000 &&
-                       find_colour(window->id, retry_button).pixels > 100;
+                       find_colour(window->id, retry_button).pixels > 100 &&
+                       find_colour(window->id, heading_text).pixels > 10 &&
+                       find_colour(window->id, error_line_text).pixels > 5;
             },
             20s);
         if (!shown) {

@@ -34,16 +34,6 @@ json error_reply(const std::string& text) {
     return {{"err", text}};
 }
 
-bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 400; ++i) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
-
 std::optional<ClientWindow> client(const std::string& id) {
     for (auto& window : client_windows()) {
         if (window.id == id) {
@@ -238,17 +228,6 @@ TEST_F(ShellWindows, OpenWindowOpensFocusesAndRefusesPanelWindows) {
     EXPECT_TRUE(sized(private_window->id, 640, 360)) << "built with at least 480 by 360";
     go("private");
 
-    // The same label again: the open window is brought forward and nothing is loaded.
-    auto again = report("again", *run);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(*again, null_reply);
-    std::this_thread::sleep_for(1s);
-    EXPECT_FALSE(requested("/pages/shell_panel_window.html?report=again"));
-    EXPECT_EQ(windows_named(run->pid(), "Private window").size(), 1u);
-    EXPECT_TRUE(windows_named(run->pid(), "Another title").empty());
-    EXPECT_TRUE(sized(private_window->id, 640, 360));
-    go("again");
-
     // The main window's page raises its own window.
     auto front = report("front", *run);
     ASSERT_TRUE(front);
@@ -256,6 +235,19 @@ TEST_F(ShellWindows, OpenWindowOpensFocusesAndRefusesPanelWindows) {
     EXPECT_TRUE(eventually([&] { return active_window() == main_window->id; }))
         << "front gives the calling window the focus";
     go("front");
+
+    // The same label again: the open window is brought forward and nothing is loaded.
+    auto again = report("again", *run);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, null_reply);
+    EXPECT_TRUE(eventually([&] { return active_window() == private_window->id; }))
+        << "the open window gets the focus again";
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(requested("/pages/shell_panel_window.html?report=again"));
+    EXPECT_EQ(windows_named(run->pid(), "Private window").size(), 1u);
+    EXPECT_TRUE(windows_named(run->pid(), "Another title").empty());
+    EXPECT_TRUE(sized(private_window->id, 640, 360));
+    go("again");
 
     // Without a label: an "ormel-game" window, whose pages the grant admits to no command.
     auto game = report("game", *run);
@@ -299,7 +291,7 @@ TEST_F(ShellWindows, APanelWindowThatFailsToLoadKeepsTheWebviewsOwnErrorPage) {
     auto run = ShellRun::start({"https://localhost/pages/shell_open_window.html"});
     ASSERT_TRUE(run);
     ASSERT_TRUE(wait_for_window_of(run->pid(), maximized));
-    for (const char* step : {"start", "private", "again", "front", "game", "refused", "main"}) {
+    for (const char* step : {"start", "private", "front", "again", "game", "refused", "main"}) {
         go(step);
     }
     auto unreachable = report("unreachable", *run);

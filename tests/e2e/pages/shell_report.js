@@ -20,3 +20,9 @@ async function shellWaitFor(name) {
     await new Promise(function (done) { setTimeout(done, 100); });
   }
 }
+
+// Reports what `action` gave under NAME, then waits until the test lets the page go on.
+async function shellStep(name, action) {
+  await shellReport(name, await action());
+  await shellWaitFor(name);
+}
