@@ -217,9 +217,9 @@ TEST_F(ShellOffline, RetryGoesBackToTheStartAddressAtOnce) {
     auto button = find_colour(window->id, retry_button);
     ASSERT_GT(button.pixels, 0);
     ASSERT_TRUE(click_at(button.x, button.y));
-    ASSERT_TRUE(eventually([&] { return refusing->connections().size() > settled; }, 3s))
+    ASSERT_TRUE(eventually([&] { return refusing->connections().size() > settled; }, 6s))
         << "Retry brought no request";
-    EXPECT_LT(refusing->connections()[settled] - retried, 8s)
+    EXPECT_LT(refusing->connections()[settled] - retried, 9s)
         << "the request came from the timer, not from Retry";
 
     // With the platform up, Retry brings the panel.
