@@ -1,8 +1,33 @@
-#include "percent_encoding.hpp"
+#include "textkit/percent.hpp"
 
-#include "code_points.hpp"
+namespace textkit {
+namespace {
 
-namespace urlkit::detail {
+// The value of a hexadecimal digit, or -1 for any other character.
+int hex_digit_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The byte that "%" and the two characters at `digits` stand for, if they are hex digits.
+std::optional<char> decoded_byte(std::string_view digits) {
+    const int high = hex_digit_value(digits[0]);
+    const int low = hex_digit_value(digits[1]);
+    if (high < 0 || low < 0) {
+        return std::nullopt;
+    }
+    return static_cast<char>(high * 16 + low);
+}
+
+}  // namespace
 
 // https://url.spec.whatwg.org/#percent-encode
 void percent_encode(std::string& out, unsigned char byte) {
@@ -32,10 +57,10 @@ std::string percent_decode(std::string_view input) {
     output.reserve(input.size());
     for (std::size_t i = 0; i < input.size(); ++i) {
         const char c = input[i];
-        if (c == '%' && i + 2 < input.size() && is_ascii_hex_digit(input[i + 1]) &&
-            is_ascii_hex_digit(input[i + 2])) {
-            output.push_back(static_cast<char>(hex_digit_value(input[i + 1]) * 16 +
-                                               hex_digit_value(input[i + 2])));
+        const auto byte =
+            c == '%' && i + 2 < input.size() ? decoded_byte(input.substr(i + 1, 2)) : std::nullopt;
+        if (byte) {
+            output.push_back(*byte);
             i += 2;
         } else {
             output.push_back(c);
@@ -44,4 +69,30 @@ std::string percent_decode(std::string_view input) {
     return output;
 }
 
-}  // namespace urlkit::detail
+std::optional<std::string> percent_decode_strict(std::string_view input) {
+    std::string output;
+    output.reserve(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        if (input[i] != '%') {
+            output.push_back(input[i]);
+            continue;
+        }
+        const auto byte =
+            i + 2 < input.size() ? decoded_byte(input.substr(i + 1, 2)) : std::nullopt;
+        if (!byte) {
+            return std::nullopt;
+        }
+        output.push_back(*byte);
+        i += 2;
+    }
+    return output;
+}
+
+std::string percent_encoded(std::string_view input, const PercentEncodeSet& set) {
+    std::string output;
+    output.reserve(input.size());
+    utf8_percent_encode(output, input, set);
+    return output;
+}
+
+}  // namespace textkit

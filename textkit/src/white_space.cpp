@@ -1,59 +1,60 @@
-#include "text/unicode.hpp"
+#include "textkit/white_space.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
-#include <cstdint>
+#include <algorithm>
 
-namespace solvane::signin::text {
+#include "textkit/utf8.hpp"
+
+namespace textkit {
+
+bool is_white_space(char32_t code_point) {
+    return u_isUWhiteSpace(static_cast<UChar32>(code_point)) != 0;
+}
+
 namespace {
 
-const std::uint8_t* bytes_of(std::string_view text) {
-    return reinterpret_cast<const std::uint8_t*>(text.data());
+bool counts_as_white_space(const CodePoint& code_point) {
+    return code_point.value && is_white_space(*code_point.value);
 }
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
-    // ICU's reader refuses overlong forms, surrogates and values above U+10FFFF.
-    const auto length = static_cast<std::int32_t>(bytes.size());
-    std::int32_t offset = 0;
-    while (offset < length) {
-        UChar32 c = 0;
-        U8_NEXT(bytes_of(bytes), offset, length, c);
-        if (c < 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool is_unicode_white_space(char32_t code_point) {
-    return u_isUWhiteSpace(static_cast<UChar32>(code_point)) != 0;
-}
-
-std::string_view trim_unicode_white_space(std::string_view text) {
+std::string_view trim_white_space(std::string_view text) {
     // One pass: the result runs from the first to the end of the last code point that is not
-    // white space; an ill-formed sequence counts as not white space, so trimming stops there.
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t begin = -1;
-    std::int32_t end = 0;
-    std::int32_t offset = 0;
-    while (offset < length) {
-        const std::int32_t start = offset;
-        UChar32 c = 0;
-        U8_NEXT(bytes_of(text), offset, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) {
-            if (begin < 0) {
-                begin = start;
-            }
+    // white space.
+    std::size_t begin = text.size();
+    std::size_t end = 0;
+    std::size_t offset = 0;
+    for_each_code_point(text, [&](const CodePoint& code_point) {
+        const std::size_t start = offset;
+        offset += code_point.bytes.size();
+        if (!counts_as_white_space(code_point)) {
+            begin = std::min(begin, start);
             end = offset;
         }
-    }
-    if (begin < 0) {
+    });
+    if (begin >= end) {
         return text.substr(0, 0);
     }
-    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    return text.substr(begin, end - begin);
 }
 
-}  // namespace solvane::signin::text
+std::vector<std::string> split_at_white_space(std::string_view text) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    for_each_code_point(text, [&](const CodePoint& code_point) {
+        if (!counts_as_white_space(code_point)) {
+            piece.append(code_point.bytes);
+        } else if (!piece.empty()) {
+            pieces.push_back(std::move(piece));
+            piece.clear();
+        }
+    });
+    if (!piece.empty()) {
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
+}  // namespace textkit

@@ -3,7 +3,6 @@
 // UTF-8 code units. Every byte of a multi-byte sequence is >= 0x80, so an ASCII test on a byte
 // gives the same answer as on the code point it belongs to.
 
-#include <string>
 #include <string_view>
 
 namespace urlkit::detail {
@@ -89,13 +88,5 @@ constexpr bool is_forbidden_domain_code_point(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return is_forbidden_host_code_point(c) || byte <= 0x1F || c == '%' || byte == 0x7F;
 }
-
-// Whether `s` is well-formed UTF-8 (https://encoding.spec.whatwg.org/#utf-8-decoder raises no
-// error).
-bool is_valid_utf8(std::string_view s);
-
-// Appends `s` to `out`, each ill-formed subsequence replaced by U+FFFD the way
-// https://encoding.spec.whatwg.org/#utf-8-decoder does it (a BOM is kept).
-void append_utf8_replacing_errors(std::string& out, std::string_view s);
 
 }  // namespace urlkit::detail

@@ -3,7 +3,8 @@
 #include <cstdlib>
 
 #include "net/signin_dir.hpp"
-#include "text/unicode.hpp"
+#include "textkit/utf8.hpp"
+#include "textkit/white_space.hpp"
 
 namespace solvane::signin {
 
@@ -20,10 +21,10 @@ SigninContext make_signin_context(std::filesystem::path dir) {
 
 bool shared_signin_enabled() {
     const char* value = std::getenv("ORMEL_SHARED_SIGNIN");
-    if (value == nullptr || !text::is_valid_utf8(value)) {
+    if (value == nullptr || !textkit::is_valid_utf8(value)) {
         return true;
     }
-    return text::trim_unicode_white_space(value) != "0";
+    return textkit::trim_white_space(value) != "0";
 }
 
 }  // namespace solvane::signin

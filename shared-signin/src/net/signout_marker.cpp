@@ -9,7 +9,8 @@
 #include <string>
 
 #include "net/signin_files.hpp"
-#include "text/unicode.hpp"
+#include "textkit/utf8.hpp"
+#include "textkit/white_space.hpp"
 
 namespace solvane::signin {
 
@@ -22,10 +23,10 @@ const char* marker_name = "signed-out-at";
 }  // namespace
 
 std::int64_t parse_signed_out_at(std::string_view content) {
-    if (!text::is_valid_utf8(content)) {
+    if (!textkit::is_valid_utf8(content)) {
         return 0;
     }
-    std::string_view number = text::trim_unicode_white_space(content);
+    std::string_view number = textkit::trim_white_space(content);
     // One optional sign, then digits only.
     const std::size_t digits_from = number.starts_with('+') || number.starts_with('-') ? 1 : 0;
     if (number.size() <= digits_from ||

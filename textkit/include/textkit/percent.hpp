@@ -3,10 +3,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-namespace urlkit::detail {
+namespace textkit {
 
 // A set of code points to percent-encode. Every code point above U+007E is in every set, so the
 // set only records ASCII members and always answers yes for bytes of multi-byte sequences.
@@ -28,6 +29,19 @@ public:
     static constexpr PercentEncodeSet c0_control() {
         PercentEncodeSet set;
         set.ascii_[0] = 0xFFFF'FFFFu;  // U+0000 to U+001F
+        return set;
+    }
+    // Every byte but the unreserved characters of RFC 3986 (A-Z, a-z, 0-9 and "-._~").
+    static constexpr PercentEncodeSet all_but_unreserved() {
+        PercentEncodeSet set;
+        for (unsigned byte = 0; byte < 0x80; ++byte) {
+            const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                                    (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                                    byte == '_' || byte == '~';
+            if (!unreserved) {
+                set.ascii_[byte >> 6] |= std::uint64_t{1} << (byte & 63);
+            }
+        }
         return set;
     }
 
@@ -57,6 +71,10 @@ inline constexpr PercentEncodeSet component_percent_encode_set =
 inline constexpr PercentEncodeSet form_urlencoded_percent_encode_set =
     component_percent_encode_set.with("!'()~");
 
+// Every byte but A-Z, a-z, 0-9 and "-._~": a query value that any server reads back unchanged.
+inline constexpr PercentEncodeSet all_but_unreserved_percent_encode_set =
+    PercentEncodeSet::all_but_unreserved();
+
 // https://url.spec.whatwg.org/#percent-encode: appends "%XX" (upper-case hex) for `byte`.
 void percent_encode(std::string& out, unsigned char byte);
 
@@ -73,7 +91,13 @@ inline void utf8_percent_encode(std::string& out, unsigned char byte, const Perc
 // well-formed UTF-8; encoding each byte of a sequence gives the encoding of its code point.
 void utf8_percent_encode(std::string& out, std::string_view input, const PercentEncodeSet& set);
 
+// `input` percent-encoded with `set`, as a new string.
+std::string percent_encoded(std::string_view input, const PercentEncodeSet& set);
+
 // https://url.spec.whatwg.org/#percent-decode
 std::string percent_decode(std::string_view input);
 
-}  // namespace urlkit::detail
+// Percent-decoding that refuses a "%" not followed by two hexadecimal digits.
+std::optional<std::string> percent_decode_strict(std::string_view input);
+
+}  // namespace textkit

@@ -1,17 +1,44 @@
 #pragma once
-// UTF-8 texts as the shell reads them from the command line and from other programs.
+// Reading UTF-8. An ill-formed subsequence is what one U+FFFD replaces in
+// https://encoding.spec.whatwg.org/#utf-8-decoder (the maximal subpart): overlong forms,
+// surrogates and values above U+10FFFF are all ill-formed.
 
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-namespace solvane::shell {
+namespace textkit {
 
-// The bytes read as UTF-8, each invalid sequence replaced by U+FFFD.
+// The code point at the start of a text and the bytes it was read from; no value when those
+// bytes are an ill-formed subsequence.
+struct CodePoint {
+    std::optional<char32_t> value;
+    std::string_view bytes;
+};
+
+// Reads the code point at the start of `text`, which must not be empty.
+CodePoint first_code_point(std::string_view text);
+
+// Calls `visit(CodePoint)` for each code point (or ill-formed subsequence) of `text` in order.
+template <typename Visit>
+void for_each_code_point(std::string_view text, Visit&& visit) {
+    while (!text.empty()) {
+        const CodePoint code_point = first_code_point(text);
+        text.remove_prefix(code_point.bytes.size());
+        visit(code_point);
+    }
+}
+
+// Whether `text` is well-formed UTF-8.
+bool is_valid_utf8(std::string_view text);
+
+// Appends `text` to `out`, each ill-formed subsequence replaced by U+FFFD (a BOM is kept).
+void append_utf8_replacing_errors(std::string& out, std::string_view text);
+
+// The bytes read as UTF-8, each ill-formed subsequence replaced by U+FFFD.
 std::string utf8_with_replacement(std::string_view bytes);
 
-// The pieces of a UTF-8 text between runs of Unicode White_Space characters; no piece is
-// empty.
-std::vector<std::string> split_at_white_space(std::string_view utf8);
+// The number of UTF-16 code units the text needs, or nothing when it is not well-formed UTF-8.
+std::optional<std::size_t> utf16_length(std::string_view utf8);
 
-}  // namespace solvane::shell
+}  // namespace textkit

@@ -1,20 +1,20 @@
 #pragma once
-// Small UTF-8 helpers for the texts the sign-in code reads from the environment, files and
-// addresses.
+// Texts split and trimmed at the code points with the Unicode White_Space property.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
-namespace solvane::signin::text {
-
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above
-// U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
+namespace textkit {
 
 // True for the code points with the Unicode White_Space property.
-bool is_unicode_white_space(char32_t code_point);
+bool is_white_space(char32_t code_point);
 
-// The text without the Unicode white space at both of its ends. Trimming stops at bytes that
-// are not well-formed UTF-8.
-std::string_view trim_unicode_white_space(std::string_view text);
+// The text without the Unicode white space at both of its ends. An ill-formed UTF-8
+// subsequence counts as not white space, so trimming stops there.
+std::string_view trim_white_space(std::string_view text);
 
-}  // namespace solvane::signin::text
+// The pieces of a UTF-8 text between runs of white space; no piece is empty.
+std::vector<std::string> split_at_white_space(std::string_view text);
+
+}  // namespace textkit
