@@ -1,8 +1,8 @@
 #include "net/sign_out.hpp"
 
 #include "net/device_lock.hpp"
-#include "net/signin_files.hpp"
 #include "net/signout_marker.hpp"
+#include "platform/files.hpp"
 
 namespace solvane::signin {
 
@@ -23,7 +23,7 @@ std::expected<bool, SigninError> sign_out_everywhere(SigninContext& context) {
     if (!vault_delete(id, *context.store)) {
         return std::unexpected(SigninError::NoVault);
     }
-    (void)files::create_signin_dir(context.dir);
+    (void)platform::create_private_directory(context.dir);
     const auto stamp = next_signout_stamp(now_ms(), read_signed_out_at(context.dir));
     (void)write_signed_out_at(context.dir, stamp);
     release_device_lock(*lock);
