@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "net/device_lock.hpp"
-#include "net/signout_marker.hpp"
+#include "signin/device_lock.hpp"
+#include "signin/signout_marker.hpp"
 #include "signin_test_support.hpp"
 
 extern char** environ;

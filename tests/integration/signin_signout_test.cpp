@@ -10,13 +10,12 @@
 #include <string>
 
 #include "fake_server.hpp"
-#include "net/device_lock.hpp"
-#include "net/shared_record.hpp"
-#include "net/sign_out.hpp"
-#include "net/signout_marker.hpp"
-#include "net/vault.hpp"
+#include "signin/device_lock.hpp"
+#include "signin/shared_record.hpp"
+#include "signin/sign_out.hpp"
+#include "signin/signout_marker.hpp"
+#include "signin/vault.hpp"
 #include "signin_test_support.hpp"
-#include "solvane/build_settings.hpp"
 
 namespace solvane::signin {
 namespace {
@@ -84,7 +83,12 @@ protected:
 
     SigninContext context(platform::CredentialStore& store = platform::system_credential_store()) {
         return SigninContext{
-            id_.service, id_.user, dir_, 3s, signin_http_client(server_->base_url()), &store};
+            id_.service,
+            id_.user,
+            dir_,
+            3s,
+            signin_http_client(server_->base_url(), test_support::trusted_test_certificate()),
+            &store};
     }
 
     void store_record() {

@@ -19,7 +19,4 @@ std::string safe_next_path(std::string_view address);
 // base + "/api/sso/session?ticket=" + encoded ticket + "&next=" + encoded next path.
 std::string session_url(std::string_view base_address, std::string_view ticket,
                         std::string_view next_path);
-// The same on the home host's base address.
-std::string session_url(std::string_view ticket, std::string_view next_path);
-
 }  // namespace solvane::signin

@@ -20,14 +20,17 @@ struct ClientSettings {
     std::optional<std::chrono::milliseconds> connect_timeout;
     std::chrono::milliseconds total_timeout{};
     std::optional<std::string> user_agent;
+    // PEM text of one certificate trusted in place of the system's authorities; empty: the
+    // system's authorities only.
+    std::string trusted_certificate;
 };
 
-// "https://" followed by the home host.
-std::string home_base_address();
 // Connect time-out 4 s, total time-out 8 s, the sign-in User-Agent.
-ClientSettings standard_client_settings(std::string base_address);
+ClientSettings standard_client_settings(std::string base_address,
+                                        std::string trusted_certificate = {});
 // Only a total time-out of 30 s; no connect time-out and no User-Agent of its own.
-ClientSettings fallback_client_settings(std::string base_address);
+ClientSettings fallback_client_settings(std::string base_address,
+                                        std::string trusted_certificate = {});
 
 enum class ReplyError {
     Refused,      // the status was 401 or 403
@@ -60,12 +63,10 @@ private:
     std::unique_ptr<Connection> connection_;
 };
 
-// The sign-in client for the home host: the standard settings, or the fallback settings when a
-// client with those cannot be built. When neither can be built it throws std::runtime_error:
-// the operation that asked has no way to go on.
-SigninHttpClient signin_http_client();
-// The same for another base address ("https://host[:port]").
-SigninHttpClient signin_http_client(std::string base_address);
+// The sign-in client for a base address ("https://host[:port]"): the standard settings, or the
+// fallback settings when a client with those cannot be built. When neither can be built it
+// throws std::runtime_error: the operation that asked has no way to go on.
+SigninHttpClient signin_http_client(std::string base_address, std::string trusted_certificate = {});
 
 struct ClientSession {
     std::string user_id;        // the reply's "user"."id"

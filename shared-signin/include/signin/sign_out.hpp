@@ -4,8 +4,8 @@
 
 #include <expected>
 
-#include "net/signin_context.hpp"
-#include "net/signin_error.hpp"
+#include "signin/signin_context.hpp"
+#include "signin/signin_error.hpp"
 
 namespace solvane::signin {
 

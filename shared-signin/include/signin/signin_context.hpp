@@ -6,13 +6,20 @@
 #include <filesystem>
 #include <string>
 
-#include "net/http_client.hpp"
-#include "net/vault.hpp"
 #include "platform/credential_store.hpp"
+#include "signin/http_client.hpp"
+#include "signin/vault.hpp"
 
 namespace solvane::signin {
 
 inline constexpr std::chrono::seconds signin_lock_timeout{3};
+
+// What the program that links the library tells it about its platform.
+struct SigninSettings {
+    std::string service;       // the credential-store service name the platform's programs share
+    std::string base_address;  // "https://" and the home host: the sign-in endpoints' base
+    std::string trusted_certificate;  // PEM trusted in place of the system's; empty: none
+};
 
 // Built by each caller for one operation and dropped when it ends.
 struct SigninContext {
@@ -26,10 +33,11 @@ struct SigninContext {
     VaultEntryId entry_id() const { return {service, user}; }
 };
 
-// vault_entry_id(), signin_dir(), 3 s and signin_http_client(), with the system's store.
-SigninContext make_signin_context();
+// The settings' vault entry, signin_dir(), 3 s and a sign-in client for the settings' base
+// address, with the system's store.
+SigninContext make_signin_context(const SigninSettings& settings);
 // The same with a sign-in directory computed earlier.
-SigninContext make_signin_context(std::filesystem::path dir);
+SigninContext make_signin_context(const SigninSettings& settings, std::filesystem::path dir);
 
 // Off only when ORMEL_SHARED_SIGNIN, trimmed of Unicode white space, is exactly "0"; on when it
 // is unset or not valid UTF-8. Read afresh at every call.

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "net/device_lock.hpp"
-#include "net/http_client.hpp"
+#include "signin/device_lock.hpp"
+#include "signin/http_client.hpp"
 
 namespace solvane::signin {
 

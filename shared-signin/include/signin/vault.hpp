@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "net/shared_record.hpp"
 #include "platform/credential_store.hpp"
+#include "signin/shared_record.hpp"
 
 namespace solvane::signin {
 
@@ -18,8 +18,8 @@ struct VaultEntryId {
     std::string user;
 };
 
-// The platform's sign-in service name (a build setting) and the user "shared".
-VaultEntryId vault_entry_id();
+// The platform's sign-in service name and the user "shared".
+VaultEntryId vault_entry_id(std::string service);
 
 // An opened entry of a store.
 class VaultEntry {

@@ -1,4 +1,4 @@
-#include "net/device_lock.hpp"
+#include "signin/device_lock.hpp"
 
 #include <optional>
 #include <thread>

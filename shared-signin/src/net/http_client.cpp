@@ -1,4 +1,4 @@
-#include "net/http_client.hpp"
+#include "signin/http_client.hpp"
 
 #include <curl/curl.h>
 #include <string.h>
@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
-
-#include "solvane/build_settings.hpp"
 
 namespace solvane::signin {
 
@@ -65,11 +63,9 @@ bool apply_client_options(CURL* easy, const ClientSettings& settings) {
         ok = ok &&
              curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.user_agent->c_str()) == CURLE_OK;
     }
-    // Only the test build carries a certificate of its own; every other build trusts the
-    // system's authorities alone.
-    if (!build::trusted_test_certificate.empty()) {
-        curl_blob certificate{const_cast<char*>(build::trusted_test_certificate.data()),
-                              build::trusted_test_certificate.size(), CURL_BLOB_NOCOPY};
+    if (!settings.trusted_certificate.empty()) {
+        curl_blob certificate{const_cast<char*>(settings.trusted_certificate.data()),
+                              settings.trusted_certificate.size(), CURL_BLOB_COPY};
         ok = ok && curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &certificate) == CURLE_OK;
     }
     return ok;
@@ -300,17 +296,14 @@ const std::string* string_member(const nlohmann::json& value, const char* name) 
 
 }  // namespace
 
-std::string home_base_address() {
-    return "https://" + std::string(build::home_host);
-}
-
-ClientSettings standard_client_settings(std::string base_address) {
+ClientSettings standard_client_settings(std::string base_address, std::string trusted_certificate) {
     return {std::move(base_address), std::chrono::seconds(4), std::chrono::seconds(8),
-            std::string(signin_user_agent)};
+            std::string(signin_user_agent), std::move(trusted_certificate)};
 }
 
-ClientSettings fallback_client_settings(std::string base_address) {
-    return {std::move(base_address), std::nullopt, std::chrono::seconds(30), std::nullopt};
+ClientSettings fallback_client_settings(std::string base_address, std::string trusted_certificate) {
+    return {std::move(base_address), std::nullopt, std::chrono::seconds(30), std::nullopt,
+            std::move(trusted_certificate)};
 }
 
 SigninHttpClient::SigninHttpClient(ClientSettings settings, std::unique_ptr<Connection> connection)
@@ -334,15 +327,13 @@ std::optional<SigninHttpClient> SigninHttpClient::build(ClientSettings settings)
     return SigninHttpClient(std::move(settings), std::move(connection));
 }
 
-SigninHttpClient signin_http_client() {
-    return signin_http_client(home_base_address());
-}
-
-SigninHttpClient signin_http_client(std::string base_address) {
-    if (auto client = SigninHttpClient::build(standard_client_settings(base_address))) {
+SigninHttpClient signin_http_client(std::string base_address, std::string trusted_certificate) {
+    if (auto client =
+            SigninHttpClient::build(standard_client_settings(base_address, trusted_certificate))) {
         return std::move(*client);
     }
-    if (auto client = SigninHttpClient::build(fallback_client_settings(std::move(base_address)))) {
+    if (auto client = SigninHttpClient::build(
+            fallback_client_settings(std::move(base_address), std::move(trusted_certificate)))) {
         return std::move(*client);
     }
     throw std::runtime_error("no sign-in HTTP client can be built");

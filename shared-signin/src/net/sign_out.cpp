@@ -1,8 +1,8 @@
-#include "net/sign_out.hpp"
+#include "signin/sign_out.hpp"
 
-#include "net/device_lock.hpp"
-#include "net/signout_marker.hpp"
 #include "platform/files.hpp"
+#include "signin/device_lock.hpp"
+#include "signin/signout_marker.hpp"
 
 namespace solvane::signin {
 

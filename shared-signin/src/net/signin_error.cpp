@@ -1,4 +1,4 @@
-#include "net/signin_error.hpp"
+#include "signin/signin_error.hpp"
 
 namespace solvane::signin {
 

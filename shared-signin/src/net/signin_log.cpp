@@ -1,4 +1,4 @@
-#include "net/signin_log.hpp"
+#include "signin_log.hpp"
 
 #include <string>
 

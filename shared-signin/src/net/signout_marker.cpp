@@ -1,4 +1,4 @@
-#include "net/signout_marker.hpp"
+#include "signin/signout_marker.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,5 @@
-#include "url/handoff.hpp"
+#include "signin/handoff.hpp"
 
-#include "solvane/build_settings.hpp"
 #include "textkit/percent.hpp"
 #include "textkit/white_space.hpp"
 
@@ -38,10 +37,6 @@ std::string session_url(std::string_view base_address, std::string_view ticket,
     url += "&next=";
     url += percent_encode(next_path);
     return url;
-}
-
-std::string session_url(std::string_view ticket, std::string_view next_path) {
-    return session_url("https://" + std::string(build::home_host), ticket, next_path);
 }
 
 }  // namespace solvane::signin
