@@ -10,6 +10,7 @@
 
 #include "framework/acl.hpp"
 #include "framework/detail/app_state.hpp"
+#include "framework/detail/window_queries.hpp"
 #include "platform/files.hpp"
 #include "platform/user_folders.hpp"
 #include "urlkit/url.hpp"
@@ -40,10 +41,6 @@ std::optional<Name> split_name(std::string_view name) {
         return std::nullopt;
     }
     return Name{name.substr(0, bar), name.substr(bar + 1)};
-}
-
-std::string unavailable_error(std::string_view command) {
-    return "command `" + std::string(command) + "` is not available on this platform";
 }
 
 // ---- event family
@@ -376,11 +373,14 @@ CommandReply native_query(AppState& app, CommandCall& call, std::string_view fam
     if (!app.on_ui_thread() || !target->native) {
         return std::unexpected(window_closed_error(target->label).message);
     }
-    const json* args = std::get_if<json>(&call.args());
-    return target->native->query(family, command, args ? *args : json(nullptr));
+    return window_family_query(*target->native, call, family, command);
 }
 
 }  // namespace
+
+std::string unavailable_error(std::string_view command) {
+    return "command `" + std::string(command) + "` is not available on this platform";
+}
 
 std::optional<std::string> document_origin(std::string_view url) {
     const auto parsed = urlkit::parse(url);
