@@ -1,4 +1,4 @@
-#include "app_window.hpp"
+#include "app_window_commands.hpp"
 
 #include "panel_address.hpp"
 #include "platform/executable.hpp"
@@ -45,5 +45,18 @@ framework::CommandReply ormel_open_app_window(std::string_view url) {
     }
     return nullptr;
 }
+
+namespace commands {
+
+void open_app_window(framework::CommandCall& call) {
+    auto url = call.required_string("url");
+    if (!url) {
+        call.reject(std::move(url.error()));
+        return;
+    }
+    call.reply(ormel_open_app_window(*url));
+}
+
+}  // namespace commands
 
 }  // namespace solvane::shell

@@ -1,5 +1,6 @@
 #pragma once
-// Starting a second copy of the program on a home-host address.
+// The app-window command family: starting a second copy of the program on a home-host
+// address.
 
 #include <expected>
 #include <string>
@@ -17,5 +18,10 @@ std::expected<std::string, std::string> app_window_address(std::string_view url,
 // Starts the program's own executable with the serialised address as its one argument,
 // inheriting the standard streams, and lets it go. Null once it has started.
 framework::CommandReply ormel_open_app_window(std::string_view url);
+
+namespace commands {
+// ormel_open_app_window: the "url" argument, then ormel_open_app_window.
+void open_app_window(framework::CommandCall& call);
+}  // namespace commands
 
 }  // namespace solvane::shell

@@ -1,4 +1,4 @@
-#include "context/app_context.hpp"
+#include "context/built_in_context.hpp"
 
 #include <array>
 #include <cstdint>
@@ -85,7 +85,7 @@ framework::PackageIdentity package_identity() {
         .version = std::move(*version),
         .authors = "Ormel",
         .description = "Ormel desktop standalone \u2014 solvane",
-        .crate_name = "ormel_solvane",
+        .snake_case_name = "ormel_solvane",
     };
 }
 

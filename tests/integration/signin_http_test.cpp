@@ -352,7 +352,7 @@ TEST_F(SigninHttpTest, AnAccessTokenThatCannotBeAHeaderIsNeverSent) {
     for (const auto& token : tokens) {
         auto ticket = request_ticket(http, token);
         ASSERT_FALSE(ticket);
-        EXPECT_EQ(ticket.error(), ReplyError::Unavailable);
+        EXPECT_EQ(ticket.error(), ReplyError::unavailable);
     }
     EXPECT_TRUE(server_->requests().empty());
     EXPECT_TRUE(request_ticket(http, "tab\tand space ok")) << "tabs and spaces are header text";
@@ -387,7 +387,7 @@ TEST_F(SigninHttpTest, NoServerOrAnUntrustedOneIsUnavailable) {
                                      test_support::trusted_test_certificate());
     auto ticket = request_ticket(nobody, access_token);
     ASSERT_FALSE(ticket);
-    EXPECT_EQ(ticket.error(), ReplyError::Unavailable);
+    EXPECT_EQ(ticket.error(), ReplyError::unavailable);
     request_logout(nobody, refresh_text);  // returns all the same
 
     auto untrusted =
@@ -397,7 +397,7 @@ TEST_F(SigninHttpTest, NoServerOrAnUntrustedOneIsUnavailable) {
     auto http = signin_http_client(untrusted->base_url(), test_support::trusted_test_certificate());
     ticket = request_ticket(http, access_token);
     ASSERT_FALSE(ticket);
-    EXPECT_EQ(ticket.error(), ReplyError::Unavailable);
+    EXPECT_EQ(ticket.error(), ReplyError::unavailable);
     EXPECT_TRUE(untrusted->requests().empty()) << "nothing passed the failed handshake";
 }
 

@@ -176,7 +176,7 @@ TEST_F(SignOutTest, ABusyLockChangesNothing) {
     ctx.lock_timeout = 200ms;
     auto result = sign_out_everywhere(ctx);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), SigninError::Busy);
+    EXPECT_EQ(result.error(), SigninError::busy);
     EXPECT_TRUE(server_->requests().empty());
     auto loaded = load_shared_record(id_);
     ASSERT_TRUE(loaded);
@@ -196,7 +196,7 @@ TEST_F(SignOutTest, AFailingDeleteLeavesTheMarkerByteForByte) {
     auto ctx = context(store);
     auto result = sign_out_everywhere(ctx);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), SigninError::NoVault);
+    EXPECT_EQ(result.error(), SigninError::no_vault);
     EXPECT_EQ(read_file(marker()), " 5000\r\n");
     EXPECT_EQ(server_->requests().size(), 1u) << "the logout had already been sent";
     EXPECT_FALSE(std::filesystem::exists(lock_file()));
@@ -208,7 +208,7 @@ TEST_F(SignOutTest, AFailingLoadChangesNothing) {
     auto ctx = context(store);
     auto result = sign_out_everywhere(ctx);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), SigninError::NoVault);
+    EXPECT_EQ(result.error(), SigninError::no_vault);
     EXPECT_TRUE(server_->requests().empty());
     EXPECT_FALSE(std::filesystem::exists(marker()));
     EXPECT_FALSE(std::filesystem::exists(lock_file()));

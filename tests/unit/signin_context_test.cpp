@@ -47,13 +47,13 @@ TEST(SharedSigninEnabled, IsOffOnlyForATrimmedZero) {
 
 TEST(SigninErrorWord, IsTheFixedWordOfEachError) {
     const std::vector<std::pair<SigninError, std::string>> cases = {
-        {SigninError::Busy, "busy"},
-        {SigninError::Refused, "refused"},
-        {SigninError::NoVault, "no-vault"},
-        {SigninError::BadToken, "bad-token"},
-        {SigninError::BadTicket, "bad-ticket"},
-        {SigninError::Unavailable, "unavailable"},
-        {SigninError::BadReply, "bad-reply"},
+        {SigninError::busy, "busy"},
+        {SigninError::refused, "refused"},
+        {SigninError::no_vault, "no-vault"},
+        {SigninError::bad_token, "bad-token"},
+        {SigninError::bad_ticket, "bad-ticket"},
+        {SigninError::unavailable, "unavailable"},
+        {SigninError::bad_reply, "bad-reply"},
     };
     for (const auto& [error, word] : cases) {
         EXPECT_EQ(signin_error_word(error), word);
@@ -61,12 +61,12 @@ TEST(SigninErrorWord, IsTheFixedWordOfEachError) {
 }
 
 TEST(SigninErrorMapping, TurnsLowerFailuresIntoSigninErrors) {
-    EXPECT_EQ(to_signin_error(LockError{LockErrorKind::Io, "Permission denied"}),
-              SigninError::Busy);
-    EXPECT_EQ(to_signin_error(LockError{LockErrorKind::Busy, {}}), SigninError::Busy);
-    EXPECT_EQ(to_signin_error(ReplyError::Refused), SigninError::Refused);
-    EXPECT_EQ(to_signin_error(ReplyError::Unavailable), SigninError::Unavailable);
-    EXPECT_EQ(to_signin_error(ReplyError::BadReply), SigninError::BadReply);
+    EXPECT_EQ(to_signin_error(LockError{LockErrorKind::io, "Permission denied"}),
+              SigninError::busy);
+    EXPECT_EQ(to_signin_error(LockError{LockErrorKind::busy, {}}), SigninError::busy);
+    EXPECT_EQ(to_signin_error(ReplyError::refused), SigninError::refused);
+    EXPECT_EQ(to_signin_error(ReplyError::unavailable), SigninError::unavailable);
+    EXPECT_EQ(to_signin_error(ReplyError::bad_reply), SigninError::bad_reply);
 }
 
 TEST(SigninLog, WritesOnePrefixedLineToStandardError) {

@@ -201,7 +201,6 @@ std::expected<int, Error> App::run() {
     if (state->backend()) {
         return std::unexpected(Error{"the application is already running"});
     }
-    static_cast<void>(gtk::sanitizer_suppressions_linked());
     if (gtk_init_check(nullptr, nullptr) == FALSE) {
         return std::unexpected(Error{"cannot open the display"});
     }

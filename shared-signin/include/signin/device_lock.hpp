@@ -16,13 +16,13 @@ inline constexpr std::chrono::seconds lock_stale_after{20};
 inline constexpr std::chrono::milliseconds lock_poll_interval{40};
 
 enum class LockErrorKind {
-    Io,    // the directory or the lock file could not be made; `text` says why
-    Busy,  // the time-out ran out while another holder kept a fresh lock
+    io,    // the directory or the lock file could not be made; `text` says why
+    busy,  // the time-out ran out while another holder kept a fresh lock
 };
 
 struct LockError {
     LockErrorKind kind;
-    std::string text;  // the operating system's description for Io; empty for Busy
+    std::string text;  // the operating system's description for io; empty for busy
 };
 
 // A held lock. Ending the guard releases it, on every path out of the locked section.

@@ -33,9 +33,9 @@ ClientSettings fallback_client_settings(std::string base_address,
                                         std::string trusted_certificate = {});
 
 enum class ReplyError {
-    Refused,      // the status was 401 or 403
-    Unavailable,  // not sent, no reply head in time, or another status outside 200-299
-    BadReply,  // a 2xx reply whose body was not read whole in time, is not JSON or lacks a member
+    refused,      // the status was 401 or 403
+    unavailable,  // not sent, no reply head in time, or another status outside 200-299
+    bad_reply,  // a 2xx reply whose body was not read whole in time, is not JSON or lacks a member
 };
 
 // One client per operation; it may keep its connection between that operation's calls. Not

@@ -11,7 +11,7 @@ namespace solvane::signin {
 
 // Under the device lock: logs the stored refresh token out on the platform (its outcome
 // ignored), deletes the record and advances the sign-out marker. Gives whether a record
-// existed, or Busy (nothing changed) or NoVault (the marker unchanged). The lock is released on
+// existed, or busy (nothing changed) or no_vault (the marker unchanged). The lock is released on
 // every path.
 std::expected<bool, SigninError> sign_out_everywhere(SigninContext& context);
 

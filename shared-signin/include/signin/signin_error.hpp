@@ -10,18 +10,18 @@
 namespace solvane::signin {
 
 enum class SigninError {
-    Busy,         // "busy": the device lock was not taken
-    Refused,      // "refused": the server answered 401 or 403
-    NoVault,      // "no-vault": the credential store failed, or a record did not validate
-    BadToken,     // "bad-token": a blank access token
-    BadTicket,    // "bad-ticket": a blank ticket
-    Unavailable,  // "unavailable": the server could not be reached or answered another error
-    BadReply,     // "bad-reply": a 2xx reply that could not be used
+    busy,         // "busy": the device lock was not taken
+    refused,      // "refused": the server answered 401 or 403
+    no_vault,     // "no-vault": the credential store failed, or a record did not validate
+    bad_token,    // "bad-token": a blank access token
+    bad_ticket,   // "bad-ticket": a blank ticket
+    unavailable,  // "unavailable": the server could not be reached or answered another error
+    bad_reply,    // "bad-reply": a 2xx reply that could not be used
 };
 
 std::string_view signin_error_word(SigninError error);
 
-// Both kinds of lock failure are Busy.
+// Both kinds of lock failure are busy.
 SigninError to_signin_error(const LockError& error);
 SigninError to_signin_error(ReplyError error);
 

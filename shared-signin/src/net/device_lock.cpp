@@ -17,7 +17,7 @@ public:
 namespace {
 
 LockError io_error(const std::error_code& error) {
-    return {LockErrorKind::Io, error.message()};
+    return {LockErrorKind::io, error.message()};
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ std::expected<DeviceLock, LockError> acquire_device_lock(const std::filesystem::
             // waiter neither spins nor waits past its time-out.
         }
         if (std::chrono::steady_clock::now() - start >= timeout) {
-            return std::unexpected(LockError{LockErrorKind::Busy, {}});
+            return std::unexpected(LockError{LockErrorKind::busy, {}});
         }
         std::this_thread::sleep_for(lock_poll_interval);
     }

@@ -161,8 +161,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 }
 
 // Sends one POST and waits for its reply: the head within the total time-out from the start,
-// then the body within the total time-out from the end of the head. Unavailable when no head
-// came.
+// then the body within the total time-out from the end of the head. ReplyError::unavailable when no
+// head came.
 std::expected<Exchange, ReplyError> send_call(SigninHttpClient& client, std::string_view path,
                                               const std::string& body,
                                               const std::string* authorization,
@@ -171,7 +171,7 @@ std::expected<Exchange, ReplyError> send_call(SigninHttpClient& client, std::str
     CURL* easy = connection.easy;
     curl_easy_reset(easy);
     if (!apply_client_options(easy, client.settings())) {
-        return std::unexpected(ReplyError::Unavailable);
+        return std::unexpected(ReplyError::unavailable);
     }
     HeaderList headers;
     bool ok = headers.append("Content-Type: application/json") && headers.append("Expect:");
@@ -193,7 +193,7 @@ std::expected<Exchange, ReplyError> send_call(SigninHttpClient& client, std::str
     ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state) == CURLE_OK;
     if (!ok || curl_multi_add_handle(connection.multi, easy) != CURLM_OK) {
-        return std::unexpected(ReplyError::Unavailable);
+        return std::unexpected(ReplyError::unavailable);
     }
 
     const auto total = client.settings().total_timeout;
@@ -229,7 +229,7 @@ std::expected<Exchange, ReplyError> send_call(SigninHttpClient& client, std::str
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
 
     if (!state.head_complete) {
-        return std::unexpected(ReplyError::Unavailable);
+        return std::unexpected(ReplyError::unavailable);
     }
     Exchange exchange;
     exchange.status = state.status;
@@ -245,21 +245,21 @@ std::expected<Exchange, ReplyError> send_call(SigninHttpClient& client, std::str
 // as one JSON value.
 std::expected<nlohmann::json, ReplyError> read_json_reply(const Exchange& exchange) {
     if (exchange.status == 401 || exchange.status == 403) {
-        return std::unexpected(ReplyError::Refused);
+        return std::unexpected(ReplyError::refused);
     }
     if (exchange.status < 200 || exchange.status > 299) {
-        return std::unexpected(ReplyError::Unavailable);
+        return std::unexpected(ReplyError::unavailable);
     }
     if (exchange.body_failed) {
-        return std::unexpected(ReplyError::BadReply);
+        return std::unexpected(ReplyError::bad_reply);
     }
     // The JSON library would skip a byte-order mark; a reply is JSON text alone.
     if (exchange.body.starts_with("\xEF\xBB\xBF")) {
-        return std::unexpected(ReplyError::BadReply);
+        return std::unexpected(ReplyError::bad_reply);
     }
     auto value = nlohmann::json::parse(exchange.body, nullptr, false);
     if (value.is_discarded()) {
-        return std::unexpected(ReplyError::BadReply);
+        return std::unexpected(ReplyError::bad_reply);
     }
     return value;
 }
@@ -342,7 +342,7 @@ SigninHttpClient signin_http_client(std::string base_address, std::string truste
 std::expected<std::string, ReplyError> request_ticket(SigninHttpClient& client,
                                                       std::string_view access_token) {
     if (!can_be_header_value(access_token)) {
-        return std::unexpected(ReplyError::Unavailable);
+        return std::unexpected(ReplyError::unavailable);
     }
     std::string authorization = "Authorization: Bearer ";
     authorization += access_token;
@@ -353,7 +353,7 @@ std::expected<std::string, ReplyError> request_ticket(SigninHttpClient& client,
     }
     const std::string* ticket = string_member(*reply, "ticket");
     if (ticket == nullptr || ticket->size() < 16) {
-        return std::unexpected(ReplyError::BadReply);
+        return std::unexpected(ReplyError::bad_reply);
     }
     return *ticket;
 }
@@ -367,12 +367,12 @@ std::expected<ClientSession, ReplyError> client_session(SigninHttpClient& client
     const nlohmann::json* user = member(*reply, "user");
     const std::string* user_id = user != nullptr ? string_member(*user, "id") : nullptr;
     if (user_id == nullptr || user_id->empty()) {
-        return std::unexpected(ReplyError::BadReply);
+        return std::unexpected(ReplyError::bad_reply);
     }
     const std::string* token = string_member(*reply, "token");
     const std::string* refresh_token = string_member(*reply, "refreshToken");
     if (token == nullptr || refresh_token == nullptr) {
-        return std::unexpected(ReplyError::BadReply);
+        return std::unexpected(ReplyError::bad_reply);
     }
     return ClientSession{*user_id, *token, *refresh_token};
 }
@@ -387,7 +387,7 @@ std::expected<RefreshedTokens, ReplyError> request_refresh(SigninHttpClient& cli
     const std::string* token = string_member(*reply, "token");
     const std::string* new_refresh_token = string_member(*reply, "refreshToken");
     if (token == nullptr || new_refresh_token == nullptr) {
-        return std::unexpected(ReplyError::BadReply);
+        return std::unexpected(ReplyError::bad_reply);
     }
     return RefreshedTokens{*token, *new_refresh_token};
 }
