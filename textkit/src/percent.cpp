@@ -1,30 +1,16 @@
 #include "textkit/percent.hpp"
 
+#include "textkit/ascii.hpp"
+
 namespace textkit {
 namespace {
 
-// The value of a hexadecimal digit, or -1 for any other character.
-int hex_digit_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The byte that "%" and the two characters at `digits` stand for, if they are hex digits.
 std::optional<char> decoded_byte(std::string_view digits) {
-    const int high = hex_digit_value(digits[0]);
-    const int low = hex_digit_value(digits[1]);
-    if (high < 0 || low < 0) {
+    if (!is_ascii_hex_digit(digits[0]) || !is_ascii_hex_digit(digits[1])) {
         return std::nullopt;
     }
-    return static_cast<char>(high * 16 + low);
+    return static_cast<char>(hex_digit_value(digits[0]) * 16 + hex_digit_value(digits[1]));
 }
 
 }  // namespace

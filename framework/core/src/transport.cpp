@@ -8,6 +8,7 @@
 #include "framework/detail/app_state.hpp"
 #include "framework/detail/core_commands.hpp"
 #include "framework/schemes.hpp"
+#include "textkit/ascii.hpp"
 #include "textkit/percent.hpp"
 #include "urlkit/url.hpp"
 
@@ -22,18 +23,8 @@ constexpr std::string_view text_type = "text/plain; charset=utf-8";
 constexpr std::string_view json_type = "application/json";
 
 bool is_json_type(std::string_view content_type) {
-    const std::string_view essence = content_type.substr(0, content_type.find(';'));
-    if (essence.size() != json_type.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < essence.size(); ++i) {
-        const char c = essence[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != json_type[i]) {
-            return false;
-        }
-    }
-    return true;
+    return textkit::equals_ignoring_ascii_case(content_type.substr(0, content_type.find(';')),
+                                               json_type);
 }
 
 // The calling page as the access table sees it: local when its origin is the asset scheme's.
