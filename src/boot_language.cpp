@@ -3,7 +3,8 @@
 #include <limits>
 
 #include "platform/process.hpp"
-#include "text.hpp"
+#include "textkit/utf8.hpp"
+#include "textkit/white_space.hpp"
 
 namespace solvane::shell {
 
@@ -29,7 +30,7 @@ std::string installer_language_key(std::string_view candidate, std::string_view 
 }
 
 std::optional<std::uint32_t> installer_language_id(std::string_view reg_output) {
-    auto pieces = split_at_white_space(utf8_with_replacement(reg_output));
+    auto pieces = textkit::split_at_white_space(textkit::utf8_with_replacement(reg_output));
     if (pieces.empty()) {
         return std::nullopt;
     }

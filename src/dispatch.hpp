@@ -6,7 +6,9 @@
 #include <string_view>
 #include <variant>
 
+#include "app_window_commands.hpp"
 #include "framework/command.hpp"
+#include "gate_commands.hpp"
 #include "window_commands.hpp"
 
 namespace solvane::shell {
@@ -21,12 +23,7 @@ struct CommandEntry {
     std::variant<InlineCommand, TaskCommand> run;
 };
 
-namespace commands {
-void gate_open(framework::CommandCall& call);
-void gate_show(framework::CommandCall& call);
-void app_ready(framework::CommandCall& call);
-void open_app_window(framework::CommandCall& call);
-}  // namespace commands
+// Each command family keeps its commands in a file named after it.
 
 // The commands the shell handles, matched by exact name. A name the grant admits but this
 // table lacks gets the framework's not-found error.

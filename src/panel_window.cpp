@@ -26,25 +26,4 @@ bool is_main_panel_window(const framework::ShellWindow& window) {
     return is_main_panel_page(window.label(), *current, PANEL_URL);
 }
 
-framework::CommandReply ormel_gate_open(const framework::ShellWindow& window) {
-    if (!is_main_panel_window(window)) {
-        return std::unexpected(std::string("gate: not the application's own page"));
-    }
-    if (auto shown = window.run(framework::op::Show{}); !shown) {
-        return std::unexpected(shown.error().message);
-    }
-    return nullptr;
-}
-
-framework::CommandReply ormel_gate_show(const framework::ShellWindow& window) {
-    return ormel_gate_open(window);
-}
-
-framework::CommandReply ormel_app_ready(const framework::ShellWindow& window) {
-    if (!is_main_panel_window(window)) {
-        return std::unexpected(std::string("ready: not the application's own page"));
-    }
-    return nullptr;
-}
-
 }  // namespace solvane::shell

@@ -1,9 +1,10 @@
 #include "quoted_form.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <array>
+
+#include "textkit/utf8.hpp"
 
 namespace solvane::shell {
 namespace {
@@ -53,46 +54,40 @@ std::string quoted_form(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t offset = 0;
-    while (offset < length) {
-        const int32_t start = offset;
-        UChar32 c = 0;
-        U8_NEXT(bytes, offset, length, c);
-        if (c < 0) {
+    textkit::for_each_code_point(text, [&](const textkit::CodePoint& code_point) {
+        if (!code_point.value) {
             out += "\xEF\xBF\xBD";  // U+FFFD, printable
-            continue;
+            return;
         }
+        const auto c = static_cast<UChar32>(*code_point.value);
         switch (c) {
             case 0x00:
                 out += "\\0";
-                continue;
+                return;
             case 0x09:
                 out += "\\t";
-                continue;
+                return;
             case 0x0A:
                 out += "\\n";
-                continue;
+                return;
             case 0x0D:
                 out += "\\r";
-                continue;
+                return;
             case '"':
                 out += "\\\"";
-                continue;
+                return;
             case '\\':
                 out += "\\\\";
-                continue;
+                return;
             default:
                 break;
         }
         if (is_grapheme_extender(c) || !is_printable(c)) {
             append_hex_escape(out, c);
         } else {
-            out.append(text.substr(static_cast<std::size_t>(start),
-                                   static_cast<std::size_t>(offset - start)));
+            out.append(code_point.bytes);
         }
-    }
+    });
     out += '"';
     return out;
 }

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "context/app_context.hpp"
+#include "context/built_in_context.hpp"
 #include "dispatch.hpp"
 #include "environment.hpp"
 #include "fatal.hpp"

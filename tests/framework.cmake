@@ -1,5 +1,11 @@
 # Tests of the desktop webview framework (framework/).
+pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 
+solvane_add_test(acl_test LABEL unit SOURCES unit/acl_test.cpp LIBS framework_core)
+solvane_add_test(core_catalogs_test LABEL unit SOURCES unit/core_catalogs_test.cpp LIBS framework_core)
+solvane_add_test(semver_test LABEL unit SOURCES unit/semver_test.cpp LIBS framework_core)
+solvane_add_test(assets_test LABEL unit SOURCES unit/assets_test.cpp
+                 LIBS framework_core PkgConfig::BROTLIENC)
 solvane_add_test(framework_command_test LABEL unit
   SOURCES unit/framework_command_test.cpp
   LIBS framework_core)

@@ -5,11 +5,13 @@
 
 set(signin_test_support_dir ${CMAKE_CURRENT_SOURCE_DIR}/integration)
 
+# The unit tests also reach the library's own headers (the sign-in directory, the log line).
 foreach(module record dir marker url context)
   solvane_add_test(signin_${module}_test LABEL unit
     SOURCES unit/signin_${module}_test.cpp
-    LIBS shared_signin)
-  target_include_directories(signin_${module}_test PRIVATE ${signin_test_support_dir})
+    LIBS shared_signin build_settings)
+  target_include_directories(signin_${module}_test PRIVATE ${signin_test_support_dir}
+                             ${CMAKE_SOURCE_DIR}/shared-signin/src)
 endforeach()
 
 # A second self-signed certificate that the code under test does not trust, for the TLS
@@ -54,4 +56,5 @@ solvane_add_test(signin_signout_test LABEL integration
 
 foreach(test signin_vault_test signin_http_test signin_lock_test signin_signout_test)
   target_include_directories(${test} PRIVATE ${signin_test_support_dir})
+  target_link_libraries(${test} PRIVATE build_settings)
 endforeach()

@@ -1,9 +1,11 @@
 # The program: start-up rules, setup, the dispatcher, and the shell end to end.
-foreach(module panel_address quoted_form boot_language panel_window app_window dispatch init_script
+foreach(module panel_address quoted_form boot_language panel_window app_window_commands dispatch init_script
                window_commands offline_page
                setup environment title signin_flags)
   solvane_add_test(shell_${module}_test LABEL unit SOURCES unit/shell_${module}_test.cpp LIBS shell)
 endforeach()
+solvane_add_test(shell_signin_settings_test LABEL unit SOURCES unit/shell_signin_settings_test.cpp
+                 LIBS shell)
 
 # End to end: the real shell under the test session's display against the fake platform
 # server, which serves the panel address on port 443 (and "another port" on 8443).

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/process.hpp"
+#include "posix_io.hpp"
 
 extern char** environ;
 
@@ -361,6 +362,14 @@ std::expected<void, SystemError> run_on_thread_with_stack(std::size_t stack_byte
         return std::unexpected(error_from_errno(join_failed));
     }
     return {};
+}
+
+int current_process_id() {
+    return static_cast<int>(::getpid());
+}
+
+void write_to_standard_error(std::string_view text) {
+    (void)write_all(STDERR_FILENO, text);
 }
 
 }  // namespace solvane::platform

@@ -4,15 +4,9 @@
 #include <cstdlib>
 
 #include "platform/ui_language.hpp"
+#include "textkit/ascii.hpp"
 
 namespace solvane::platform {
-namespace {
-
-bool is_ascii_letter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-}  // namespace
 
 std::optional<std::string> primary_language_of_locale(std::string_view locale) {
     // A LANGUAGE value is a list of names separated by colons; its first name counts.
@@ -26,10 +20,10 @@ std::optional<std::string> primary_language_of_locale(std::string_view locale) {
     }
     std::string subtag;
     for (char c : language) {
-        if (!is_ascii_letter(c)) {
+        if (!textkit::is_ascii_alpha(c)) {
             return std::nullopt;
         }
-        subtag.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        subtag.push_back(textkit::to_ascii_lower(c));
     }
     return subtag;
 }

@@ -17,10 +17,9 @@
 #include <vector>
 
 #include "fake_server.hpp"
-#include "net/http_client.hpp"
-#include "net/signin_error.hpp"
+#include "signin/http_client.hpp"
+#include "signin/signin_error.hpp"
 #include "signin_test_support.hpp"
-#include "solvane/build_settings.hpp"
 
 namespace solvane::signin {
 namespace {
@@ -209,7 +208,9 @@ private:
 
 class SigninHttpTest : public FakeServerSuite {
 protected:
-    static SigninHttpClient client() { return signin_http_client(server_->base_url()); }
+    static SigninHttpClient client() {
+        return signin_http_client(server_->base_url(), test_support::trusted_test_certificate());
+    }
 };
 
 struct FaultCase {
@@ -351,7 +352,7 @@ TEST_F(SigninHttpTest, AnAccessTokenThatCannotBeAHeaderIsNeverSent) {
     for (const auto& token : tokens) {
         auto ticket = request_ticket(http, token);
         ASSERT_FALSE(ticket);
-        EXPECT_EQ(ticket.error(), ReplyError::Unavailable);
+        EXPECT_EQ(ticket.error(), ReplyError::unavailable);
     }
     EXPECT_TRUE(server_->requests().empty());
     EXPECT_TRUE(request_ticket(http, "tab\tand space ok")) << "tabs and spaces are header text";
@@ -382,20 +383,21 @@ TEST_F(SigninHttpTest, LogoutIgnoresWhateverComesBack) {
 }
 
 TEST_F(SigninHttpTest, NoServerOrAnUntrustedOneIsUnavailable) {
-    auto nobody = signin_http_client("https://localhost:" + std::to_string(closed_port()));
+    auto nobody = signin_http_client("https://localhost:" + std::to_string(closed_port()),
+                                     test_support::trusted_test_certificate());
     auto ticket = request_ticket(nobody, access_token);
     ASSERT_FALSE(ticket);
-    EXPECT_EQ(ticket.error(), ReplyError::Unavailable);
+    EXPECT_EQ(ticket.error(), ReplyError::unavailable);
     request_logout(nobody, refresh_text);  // returns all the same
 
     auto untrusted =
         FakeServer::start_with_certificate(SIGNIN_UNTRUSTED_CERT_FILE, SIGNIN_UNTRUSTED_KEY_FILE);
     ASSERT_TRUE(untrusted) << "the fake server with the untrusted certificate did not start";
     untrusted->script({"POST", "/api/sso/ticket", 200, R"({"ticket":"0123456789abcdef"})"});
-    auto http = signin_http_client(untrusted->base_url());
+    auto http = signin_http_client(untrusted->base_url(), test_support::trusted_test_certificate());
     ticket = request_ticket(http, access_token);
     ASSERT_FALSE(ticket);
-    EXPECT_EQ(ticket.error(), ReplyError::Unavailable);
+    EXPECT_EQ(ticket.error(), ReplyError::unavailable);
     EXPECT_TRUE(untrusted->requests().empty()) << "nothing passed the failed handshake";
 }
 
@@ -429,7 +431,8 @@ TEST_F(SigninHttpTest, AReplyThroughATunnellingProxyIsReadAsTheServersReply) {
 }
 
 TEST_F(SigninHttpTest, TheFallbackClientSendsNoUserAgent) {
-    auto fallback = SigninHttpClient::build(fallback_client_settings(server_->base_url()));
+    auto fallback = SigninHttpClient::build(
+        fallback_client_settings(server_->base_url(), test_support::trusted_test_certificate()));
     ASSERT_TRUE(fallback);
     server_->script({"POST", "/api/sso/ticket", 200, R"({"ticket":"0123456789abcdef"})"});
     EXPECT_TRUE(request_ticket(*fallback, access_token));

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "net/device_lock.hpp"
+#include "signin/device_lock.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "net/device_lock.hpp"
-#include "net/signout_marker.hpp"
+#include "signin/device_lock.hpp"
+#include "signin/signout_marker.hpp"
 #include "signin_test_support.hpp"
 
 extern char** environ;
@@ -70,7 +70,7 @@ TEST(DeviceLock, RefusesAFolderOfAnotherUser) {
 
     auto lock = acquire_device_lock(dir, 0s);
     ASSERT_FALSE(lock);
-    EXPECT_EQ(lock.error().kind, LockErrorKind::Io);
+    EXPECT_EQ(lock.error().kind, LockErrorKind::io);
     EXPECT_FALSE(std::filesystem::exists(dir / "device.lock"));
     EXPECT_EQ(read_signed_out_at(dir), 0) << "a forged marker tells nothing";
     EXPECT_FALSE(write_signed_out_at(dir, 1));
@@ -127,7 +127,7 @@ TEST(DeviceLock, ASecondAcquireWaitsLikeAnyOtherAndGivesUp) {
     for (const auto timeout : {0ns, std::chrono::nanoseconds(200ms)}) {
         auto second = acquire_device_lock(temp.path(), timeout);
         ASSERT_FALSE(second);
-        EXPECT_EQ(second.error().kind, LockErrorKind::Busy);
+        EXPECT_EQ(second.error().kind, LockErrorKind::busy);
     }
     EXPECT_TRUE(held->held());
     EXPECT_EQ(read_file(temp.path() / "device.lock"), own_content) << "the holder's file stays";
@@ -182,7 +182,7 @@ TEST(DeviceLock, JudgesAnotherHoldersFileByItsAge) {
         if (lock) {
             EXPECT_EQ(read_file(temp.path() / "device.lock"), own_content) << c.name;
         } else {
-            EXPECT_EQ(lock.error().kind, LockErrorKind::Busy) << c.name;
+            EXPECT_EQ(lock.error().kind, LockErrorKind::busy) << c.name;
             EXPECT_EQ(read_file(temp.path() / "device.lock"), "other holder\n") << c.name;
         }
     }
@@ -201,7 +201,7 @@ TEST(DeviceLock, NeverCountsAFutureFileAsStale) {
     plant_lock(temp.path(), std::chrono::system_clock::now() + 1h);
     auto lock = acquire_device_lock(temp.path(), 200ms);
     ASSERT_FALSE(lock);
-    EXPECT_EQ(lock.error().kind, LockErrorKind::Busy);
+    EXPECT_EQ(lock.error().kind, LockErrorKind::busy);
     EXPECT_TRUE(std::filesystem::exists(temp.path() / "device.lock"));
 }
 
@@ -238,7 +238,7 @@ TEST(DeviceLock, WaitsOutAStaleLockThatCannotBeRemoved) {
     set_mtime(blocker, std::chrono::system_clock::now() - 1h);
     auto lock = acquire_device_lock(temp.path(), 300ms);
     ASSERT_FALSE(lock);
-    EXPECT_EQ(lock.error().kind, LockErrorKind::Busy);
+    EXPECT_EQ(lock.error().kind, LockErrorKind::busy);
 }
 
 TEST(DeviceLock, ReportsAnUnusableDirectoryAsIo) {
@@ -246,7 +246,7 @@ TEST(DeviceLock, ReportsAnUnusableDirectoryAsIo) {
     test_support::write_file(temp.path() / "file", "x");
     auto lock = acquire_device_lock(temp.path() / "file" / "signin", 1s);
     ASSERT_FALSE(lock);
-    EXPECT_EQ(lock.error().kind, LockErrorKind::Io);
+    EXPECT_EQ(lock.error().kind, LockErrorKind::io);
     EXPECT_FALSE(lock.error().text.empty());
 }
 

@@ -10,13 +10,12 @@
 #include <string>
 
 #include "fake_server.hpp"
-#include "net/device_lock.hpp"
-#include "net/shared_record.hpp"
-#include "net/sign_out.hpp"
-#include "net/signout_marker.hpp"
-#include "net/vault.hpp"
+#include "signin/device_lock.hpp"
+#include "signin/shared_record.hpp"
+#include "signin/sign_out.hpp"
+#include "signin/signout_marker.hpp"
+#include "signin/vault.hpp"
 #include "signin_test_support.hpp"
-#include "solvane/build_settings.hpp"
 
 namespace solvane::signin {
 namespace {
@@ -84,7 +83,12 @@ protected:
 
     SigninContext context(platform::CredentialStore& store = platform::system_credential_store()) {
         return SigninContext{
-            id_.service, id_.user, dir_, 3s, signin_http_client(server_->base_url()), &store};
+            id_.service,
+            id_.user,
+            dir_,
+            3s,
+            signin_http_client(server_->base_url(), test_support::trusted_test_certificate()),
+            &store};
     }
 
     void store_record() {
@@ -172,7 +176,7 @@ TEST_F(SignOutTest, ABusyLockChangesNothing) {
     ctx.lock_timeout = 200ms;
     auto result = sign_out_everywhere(ctx);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), SigninError::Busy);
+    EXPECT_EQ(result.error(), SigninError::busy);
     EXPECT_TRUE(server_->requests().empty());
     auto loaded = load_shared_record(id_);
     ASSERT_TRUE(loaded);
@@ -192,7 +196,7 @@ TEST_F(SignOutTest, AFailingDeleteLeavesTheMarkerByteForByte) {
     auto ctx = context(store);
     auto result = sign_out_everywhere(ctx);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), SigninError::NoVault);
+    EXPECT_EQ(result.error(), SigninError::no_vault);
     EXPECT_EQ(read_file(marker()), " 5000\r\n");
     EXPECT_EQ(server_->requests().size(), 1u) << "the logout had already been sent";
     EXPECT_FALSE(std::filesystem::exists(lock_file()));
@@ -204,7 +208,7 @@ TEST_F(SignOutTest, AFailingLoadChangesNothing) {
     auto ctx = context(store);
     auto result = sign_out_everywhere(ctx);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), SigninError::NoVault);
+    EXPECT_EQ(result.error(), SigninError::no_vault);
     EXPECT_TRUE(server_->requests().empty());
     EXPECT_FALSE(std::filesystem::exists(marker()));
     EXPECT_FALSE(std::filesystem::exists(lock_file()));

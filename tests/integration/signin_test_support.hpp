@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "solvane/build_settings.hpp"
+
 namespace solvane::signin::test_support {
 
 class TempDir {
@@ -111,6 +113,11 @@ private:
 
 // A service name no other test (and no real program) uses, so tests that share one keyring
 // cannot disturb each other.
+// The certificate the fake platform server presents, as the program hands it to the library.
+inline std::string trusted_test_certificate() {
+    return std::string(build::trusted_test_certificate);
+}
+
 inline std::string unique_service(const std::string& purpose) {
     return "test.solvane.signin." + purpose + "." + std::to_string(getpid());
 }

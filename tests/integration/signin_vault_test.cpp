@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "net/shared_record.hpp"
-#include "net/vault.hpp"
 #include "platform/credential_store.hpp"
+#include "signin/shared_record.hpp"
+#include "signin/vault.hpp"
 #include "signin_test_support.hpp"
 
 namespace solvane::signin {
@@ -204,8 +204,8 @@ TEST_F(VaultTest, AWriteReplacesTheEntryWhateverFormAnotherProgramKeptItIn) {
 }
 
 TEST(VaultEntryId, NamesTheSharedEntry) {
-    const auto id = vault_entry_id();
-    EXPECT_FALSE(id.service.empty());
+    const auto id = vault_entry_id("example.platform.signin");
+    EXPECT_EQ(id.service, "example.platform.signin");
     EXPECT_EQ(id.user, "shared");
     EXPECT_TRUE(open_vault_entry(id));
     EXPECT_FALSE(open_vault_entry({"", "shared"}));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "context/access.hpp"
-#include "context/app_context.hpp"
+#include "context/built_in_context.hpp"
 #include "framework/core_catalogs.hpp"
 #include "solvane/build_settings.hpp"
 
@@ -140,7 +140,7 @@ TEST(PackageIdentity, HasTheShellsValues) {
     EXPECT_EQ(identity.version, (framework::SemVer{1, 0, 0, "", ""}));
     EXPECT_EQ(identity.authors, "Ormel");
     EXPECT_EQ(identity.description, "Ormel desktop standalone \xE2\x80\x94 solvane");
-    EXPECT_EQ(identity.crate_name, "ormel_solvane");
+    EXPECT_EQ(identity.snake_case_name, "ormel_solvane");
 }
 
 TEST(EmbeddedAssets, ServeOnlyThePlaceholderPage) {

@@ -10,6 +10,7 @@
 
 #include "platform/executable.hpp"
 #include "platform/files.hpp"
+#include "platform/user_folders.hpp"
 
 namespace solvane::platform {
 namespace {
@@ -91,6 +92,81 @@ TEST(TempFolder, ATmpdirThatIsNoFolderFailsWithTheSystemsText) {
         ASSERT_FALSE(folder) << c.what;
         EXPECT_EQ(folder.error().text, std::make_error_code(c.error).message()) << c.what;
     }
+}
+
+TEST(UserFolder, FollowsTheBaseDirectoryRules) {
+    struct Case {
+        const char* what;
+        UserFolder folder;
+        const char* variable;
+        const char* value;
+        const char* expected;  // nullptr: no such folder
+    };
+    const Case cases[] = {
+        {"data from its variable", UserFolder::data, "XDG_DATA_HOME", "/d", "/d"},
+        {"data under home", UserFolder::data, "XDG_DATA_HOME", nullptr, "/h/.local/share"},
+        {"a relative variable is ignored", UserFolder::config, "XDG_CONFIG_HOME", "rel",
+         "/h/.config"},
+        {"an empty variable is ignored", UserFolder::cache, "XDG_CACHE_HOME", "", "/h/.cache"},
+        {"runtime from its variable", UserFolder::runtime, "XDG_RUNTIME_DIR", "/run/u", "/run/u"},
+        {"no runtime folder", UserFolder::runtime, "XDG_RUNTIME_DIR", nullptr, nullptr},
+        {"home", UserFolder::home, "XDG_DATA_HOME", "/d", "/h"},
+    };
+    EnvOverride home("HOME", "/h");
+    for (const auto& c : cases) {
+        EnvOverride variable(c.variable, c.value);
+        const auto folder = user_folder(c.folder);
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(folder) << c.what;
+        } else {
+            ASSERT_TRUE(folder) << c.what << ": " << folder.error().text;
+            EXPECT_EQ(*folder, fs::path(c.expected)) << c.what;
+        }
+    }
+}
+
+class FileWrites : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("platform-files-" + std::to_string(current_process_id()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        ASSERT_FALSE(create_private_directory(dir_));
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+};
+
+TEST_F(FileWrites, ThePrivateDirectoryIsTheOwnersOnly) {
+    EXPECT_TRUE(is_own_directory(dir_));
+    EXPECT_EQ(fs::status(dir_).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_FALSE(create_private_directory(dir_)) << "an own existing folder is used";
+}
+
+TEST_F(FileWrites, AnExclusiveCreateFailsOnAnyExistingName) {
+    const auto file = dir_ / "lock";
+    ASSERT_FALSE(create_exclusive(file, "1\n"));
+    EXPECT_EQ(read_file(file).value_or(""), "1\n");
+    EXPECT_EQ(create_exclusive(file, "2\n"), std::errc::file_exists);
+    const auto dangling = dir_ / "dangling";
+    fs::create_symlink(dir_ / "missing", dangling);
+    EXPECT_EQ(create_exclusive(dangling, "3\n"), std::errc::file_exists);
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+TEST_F(FileWrites, ANoFollowWriteReplacesAFileAndRefusesALink) {
+    const auto file = dir_ / "marker";
+    ASSERT_FALSE(write_no_follow(file, "a longer first text"));
+    ASSERT_FALSE(write_no_follow(file, "short"));
+    EXPECT_EQ(read_file(file).value_or(""), "short");
+    const auto target = dir_ / "target";
+    const auto link = dir_ / "link";
+    fs::create_symlink(target, link);
+    EXPECT_TRUE(write_no_follow(link, "redirected"));
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(read_file(dir_ / "missing"));
 }
 
 TEST(OwnExecutable, IsThisTestBinary) {

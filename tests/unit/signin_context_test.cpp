@@ -1,14 +1,13 @@
-#include "net/signin_context.hpp"
+#include "signin/signin_context.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "net/signin_error.hpp"
-#include "net/signin_log.hpp"
+#include "signin/signin_error.hpp"
+#include "signin_log.hpp"
 #include "signin_test_support.hpp"
-#include "solvane/build_settings.hpp"
 
 namespace solvane::signin {
 namespace {
@@ -48,13 +47,13 @@ TEST(SharedSigninEnabled, IsOffOnlyForATrimmedZero) {
 
 TEST(SigninErrorWord, IsTheFixedWordOfEachError) {
     const std::vector<std::pair<SigninError, std::string>> cases = {
-        {SigninError::Busy, "busy"},
-        {SigninError::Refused, "refused"},
-        {SigninError::NoVault, "no-vault"},
-        {SigninError::BadToken, "bad-token"},
-        {SigninError::BadTicket, "bad-ticket"},
-        {SigninError::Unavailable, "unavailable"},
-        {SigninError::BadReply, "bad-reply"},
+        {SigninError::busy, "busy"},
+        {SigninError::refused, "refused"},
+        {SigninError::no_vault, "no-vault"},
+        {SigninError::bad_token, "bad-token"},
+        {SigninError::bad_ticket, "bad-ticket"},
+        {SigninError::unavailable, "unavailable"},
+        {SigninError::bad_reply, "bad-reply"},
     };
     for (const auto& [error, word] : cases) {
         EXPECT_EQ(signin_error_word(error), word);
@@ -62,12 +61,12 @@ TEST(SigninErrorWord, IsTheFixedWordOfEachError) {
 }
 
 TEST(SigninErrorMapping, TurnsLowerFailuresIntoSigninErrors) {
-    EXPECT_EQ(to_signin_error(LockError{LockErrorKind::Io, "Permission denied"}),
-              SigninError::Busy);
-    EXPECT_EQ(to_signin_error(LockError{LockErrorKind::Busy, {}}), SigninError::Busy);
-    EXPECT_EQ(to_signin_error(ReplyError::Refused), SigninError::Refused);
-    EXPECT_EQ(to_signin_error(ReplyError::Unavailable), SigninError::Unavailable);
-    EXPECT_EQ(to_signin_error(ReplyError::BadReply), SigninError::BadReply);
+    EXPECT_EQ(to_signin_error(LockError{LockErrorKind::io, "Permission denied"}),
+              SigninError::busy);
+    EXPECT_EQ(to_signin_error(LockError{LockErrorKind::busy, {}}), SigninError::busy);
+    EXPECT_EQ(to_signin_error(ReplyError::refused), SigninError::refused);
+    EXPECT_EQ(to_signin_error(ReplyError::unavailable), SigninError::unavailable);
+    EXPECT_EQ(to_signin_error(ReplyError::bad_reply), SigninError::bad_reply);
 }
 
 TEST(SigninLog, WritesOnePrefixedLineToStandardError) {
@@ -82,20 +81,24 @@ TEST(SigninLog, WritesOnePrefixedLineToStandardError) {
 TEST(SigninContext, IsAssembledFromTheSharedPieces) {
     ScopedEnv env;
     env.set("ORMEL_SIGNIN_DIR", "/some/signin/dir");
-    const auto context = make_signin_context();
-    EXPECT_EQ(context.service, build::signin_service);
+    const SigninSettings given_settings{.service = "example.platform.signin",
+                                        .base_address = "https://home.example",
+                                        .trusted_certificate = "PEM"};
+    const auto context = make_signin_context(given_settings);
+    EXPECT_EQ(context.service, "example.platform.signin");
     EXPECT_EQ(context.user, "shared");
     EXPECT_EQ(context.dir, "/some/signin/dir");
     EXPECT_EQ(context.lock_timeout, std::chrono::seconds(3));
     EXPECT_EQ(context.store, &platform::system_credential_store());
 
     const auto& settings = context.client.settings();
-    EXPECT_EQ(settings.base_address, "https://" + std::string(build::home_host));
+    EXPECT_EQ(settings.base_address, "https://home.example");
+    EXPECT_EQ(settings.trusted_certificate, "PEM");
     EXPECT_EQ(settings.connect_timeout, std::chrono::seconds(4));
     EXPECT_EQ(settings.total_timeout, std::chrono::seconds(8));
     EXPECT_EQ(settings.user_agent, "OrmelDesktop-Signin/0.1.0");
 
-    const auto given = make_signin_context("/given");
+    const auto given = make_signin_context(given_settings, "/given");
     EXPECT_EQ(given.dir, "/given");
 }
 

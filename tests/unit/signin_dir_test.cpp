@@ -1,4 +1,4 @@
-#include "net/signin_dir.hpp"
+#include "signin_dir.hpp"
 
 #include <gtest/gtest.h>
 

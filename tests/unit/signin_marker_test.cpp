@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "net/signout_marker.hpp"
+#include "signin/signout_marker.hpp"
 
 namespace solvane::signin {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "net/shared_record.hpp"
+#include "signin/shared_record.hpp"
 
 namespace solvane::signin {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "signin/handoff.hpp"
 #include "solvane/build_settings.hpp"
-#include "url/handoff.hpp"
 
 namespace solvane::signin {
 namespace {
@@ -72,8 +72,8 @@ TEST(SessionUrl, CarriesTheEncodedTicketAndNextPath) {
         session_url("https://localhost:8443", "t+k/=", "/app/solvane?standalone=1&sv=1.0.0.2"),
         "https://localhost:8443/api/sso/session?ticket=t%2Bk%2F%3D&next="
         "%2Fapp%2Fsolvane%3Fstandalone%3D1%26sv%3D1.0.0.2");
-    EXPECT_EQ(session_url("abc", "/"),
-              "https://" + std::string(build::home_host) + "/api/sso/session?ticket=abc&next=%2F");
+    EXPECT_EQ(session_url("https://h.example", "abc", "/"),
+              "https://h.example/api/sso/session?ticket=abc&next=%2F");
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "code_points.hpp"
-#include "percent_encoding.hpp"
+#include "textkit/percent.hpp"
+#include "textkit/utf8.hpp"
 
 namespace urlkit::detail {
 namespace {
@@ -70,11 +71,11 @@ std::expected<Host, ParseError> parse_host(std::string_view input, bool is_opaqu
     std::string decoded;
     std::string_view domain = input;
     if (input.find('%') != std::string_view::npos) {
-        std::string bytes = percent_decode(input);
-        if (is_valid_utf8(bytes)) {
+        std::string bytes = textkit::percent_decode(input);
+        if (textkit::is_valid_utf8(bytes)) {
             decoded = std::move(bytes);
         } else {
-            append_utf8_replacing_errors(decoded, bytes);
+            textkit::append_utf8_replacing_errors(decoded, bytes);
         }
         domain = decoded;
     }
@@ -100,7 +101,7 @@ std::expected<Host, ParseError> parse_opaque_host(std::string_view input) {
         }
     }
     std::string serialized;
-    utf8_percent_encode(serialized, input, c0_control_percent_encode_set);
+    textkit::utf8_percent_encode(serialized, input, textkit::c0_control_percent_encode_set);
     const HostKind kind = serialized.empty() ? HostKind::empty : HostKind::opaque;
     return Host{kind, std::move(serialized)};
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "code_points.hpp"
+#include "textkit/utf8.hpp"
 #include "urlkit/url.hpp"
 
 namespace urlkit {
@@ -145,8 +146,8 @@ std::expected<std::string, ParseError> unicode_to_ascii(std::string_view domain,
 // with these options (no mapping, no Bidi or joiner rule applies), so ICU is skipped for it.
 std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain, bool be_strict) {
     std::string repaired;
-    if (!detail::is_valid_utf8(domain)) {
-        detail::append_utf8_replacing_errors(repaired, domain);
+    if (!textkit::is_valid_utf8(domain)) {
+        textkit::append_utf8_replacing_errors(repaired, domain);
         domain = repaired;
     }
     std::string result;

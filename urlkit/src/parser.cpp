@@ -14,7 +14,8 @@
 
 #include "code_points.hpp"
 #include "host.hpp"
-#include "percent_encoding.hpp"
+#include "textkit/percent.hpp"
+#include "textkit/utf8.hpp"
 #include "urlkit/url.hpp"
 
 namespace urlkit {
@@ -190,7 +191,7 @@ void Parser::prepare_input(std::string_view input) {
         has_tab_or_newline |= detail::is_ascii_tab_or_newline(c);
         high_bits |= static_cast<unsigned char>(c);
     }
-    const bool valid = high_bits < 0x80 || detail::is_valid_utf8(input);
+    const bool valid = high_bits < 0x80 || textkit::is_valid_utf8(input);
     if (!has_tab_or_newline && valid) {
         input_ = input;
         return;
@@ -210,7 +211,7 @@ void Parser::prepare_input(std::string_view input) {
         repaired_ = std::move(stripped);
     } else {
         repaired_.reserve(stripped.size() + 8);
-        detail::append_utf8_replacing_errors(repaired_, stripped);
+        textkit::append_utf8_replacing_errors(repaired_, stripped);
     }
     input_ = repaired_;
 }
@@ -444,8 +445,8 @@ Parser::Step Parser::authority_state() {
                 continue;
             }
             std::string& target = password_token_seen_ ? url_.password_ : url_.username_;
-            detail::utf8_percent_encode(target, static_cast<unsigned char>(code_unit),
-                                        detail::userinfo_percent_encode_set);
+            textkit::utf8_percent_encode(target, static_cast<unsigned char>(code_unit),
+                                         textkit::userinfo_percent_encode_set);
         }
         buffer_.clear();
     } else if (c_ == eof || is_special_slash(c_) || c_ == '?' || c_ == '#') {
@@ -680,7 +681,7 @@ Parser::Step Parser::path_state() {
     }
     const std::size_t end =
         find_from_pointer([this](char c) { return is_special_slash(c) || c == '?' || c == '#'; });
-    detail::utf8_percent_encode(buffer_, consume_until(end), detail::path_percent_encode_set);
+    textkit::utf8_percent_encode(buffer_, consume_until(end), textkit::path_percent_encode_set);
     return Step::go_on;
 }
 
@@ -694,8 +695,8 @@ Parser::Step Parser::opaque_path_state() {
         state_ = State::fragment;
     } else if (c_ != eof) {
         const std::size_t end = find_from_pointer([](char c) { return c == '?' || c == '#'; });
-        detail::utf8_percent_encode(url_.path_.front(), consume_until(end),
-                                    detail::c0_control_percent_encode_set);
+        textkit::utf8_percent_encode(url_.path_.front(), consume_until(end),
+                                     textkit::c0_control_percent_encode_set);
     }
     return Step::go_on;
 }
@@ -706,10 +707,10 @@ Parser::Step Parser::query_state() {
         url_.fragment_.emplace();
         state_ = State::fragment;
     } else if (c_ != eof) {
-        const auto& set =
-            special_ ? detail::special_query_percent_encode_set : detail::query_percent_encode_set;
+        const auto& set = special_ ? textkit::special_query_percent_encode_set
+                                   : textkit::query_percent_encode_set;
         const std::size_t end = find_from_pointer([](char c) { return c == '#'; });
-        detail::utf8_percent_encode(*url_.query_, consume_until(end), set);
+        textkit::utf8_percent_encode(*url_.query_, consume_until(end), set);
     }
     return Step::go_on;
 }
@@ -717,8 +718,8 @@ Parser::Step Parser::query_state() {
 // https://url.spec.whatwg.org/#fragment-state
 Parser::Step Parser::fragment_state() {
     if (c_ != eof) {
-        detail::utf8_percent_encode(*url_.fragment_, consume_until(input_.size()),
-                                    detail::fragment_percent_encode_set);
+        textkit::utf8_percent_encode(*url_.fragment_, consume_until(input_.size()),
+                                     textkit::fragment_percent_encode_set);
     }
     return Step::go_on;
 }

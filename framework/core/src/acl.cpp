@@ -6,23 +6,17 @@
 #include <tuple>
 #include <utility>
 
+#include "textkit/ascii.hpp"
+
 namespace framework {
 
 namespace {
 
 constexpr std::string_view any = "*";
 
-bool is_ascii_alpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool is_ascii_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using textkit::is_ascii_alpha;
+using textkit::is_ascii_digit;
+using textkit::to_ascii_lower;
 
 // Glob match where "*" stands for any run of characters, the empty run included. Walks both
 // texts once, going back only to the last star seen.
@@ -130,7 +124,7 @@ std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view text)
     UrlPattern pattern;
     pattern.text_ = std::string(text);
     for (char c : text.substr(0, scheme_end)) {
-        pattern.protocol_ += ascii_lower(c);
+        pattern.protocol_ += to_ascii_lower(c);
     }
 
     std::string_view rest = text.substr(scheme_end + 3);

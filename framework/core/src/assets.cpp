@@ -6,6 +6,8 @@
 #include <array>
 #include <utility>
 
+#include "textkit/ascii.hpp"
+
 namespace framework {
 
 namespace {
@@ -41,11 +43,7 @@ bool ends_with_ci(std::string_view text, std::string_view suffix) {
     if (text.size() < suffix.size()) {
         return false;
     }
-    const std::string_view tail = text.substr(text.size() - suffix.size());
-    return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
-        const char lower = (a >= 'A' && a <= 'Z') ? static_cast<char>(a - 'A' + 'a') : a;
-        return lower == b;
-    });
+    return textkit::equals_ignoring_ascii_case(text.substr(text.size() - suffix.size()), suffix);
 }
 
 }  // namespace

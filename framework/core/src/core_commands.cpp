@@ -10,6 +10,9 @@
 
 #include "framework/acl.hpp"
 #include "framework/detail/app_state.hpp"
+#include "framework/detail/window_queries.hpp"
+#include "platform/files.hpp"
+#include "platform/user_folders.hpp"
 #include "urlkit/url.hpp"
 
 namespace framework::detail {
@@ -38,10 +41,6 @@ std::optional<Name> split_name(std::string_view name) {
         return std::nullopt;
     }
     return Name{name.substr(0, bar), name.substr(bar + 1)};
-}
-
-std::string unavailable_error(std::string_view command) {
-    return "command `" + std::string(command) + "` is not available on this platform";
 }
 
 // ---- event family
@@ -197,61 +196,56 @@ std::string normalized(const fs::path& path) {
     return text.empty() ? "." : text;
 }
 
-std::optional<std::string> env(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') {
-        return std::nullopt;
-    }
-    return std::string(value);
-}
-
-// A base folder by name, as the XDG base-directory rules place it.
+// A base folder by name: the user's folders as the platform places them, and this
+// application's folders inside them.
 Result<fs::path> base_directory(const AppContext& context, std::string_view name,
                                 std::string_view command) {
-    const fs::path home = env("HOME").value_or("/");
-    const auto xdg = [&](const char* variable, const char* fallback) {
-        auto value = env(variable);
-        return value && fs::path(*value).is_absolute() ? fs::path(*value) : home / fallback;
+    namespace platform = solvane::platform;
+    using platform::UserFolder;
+    struct Base {
+        std::string_view name;
+        UserFolder folder;
+        bool in_app_folder;          // the application's own folder inside it
+        std::string_view subfolder;  // and this folder inside that
     };
-    const fs::path app = context.config.identifier;
-    if (name == "home") {
-        return home;
-    }
-    if (name == "data") {
-        return xdg("XDG_DATA_HOME", ".local/share");
-    }
-    if (name == "config") {
-        return xdg("XDG_CONFIG_HOME", ".config");
-    }
-    if (name == "cache") {
-        return xdg("XDG_CACHE_HOME", ".cache");
-    }
+    static constexpr Base bases[] = {
+        {"home", UserFolder::home, false, {}},
+        {"data", UserFolder::data, false, {}},
+        {"config", UserFolder::config, false, {}},
+        {"cache", UserFolder::cache, false, {}},
+        {"runtime", UserFolder::runtime, false, {}},
+        {"app_data", UserFolder::data, true, {}},
+        {"app_local_data", UserFolder::data, true, {}},
+        {"app_config", UserFolder::config, true, {}},
+        {"app_cache", UserFolder::cache, true, {}},
+        {"app_log", UserFolder::data, true, "logs"},
+    };
+    const auto failed = [&](std::string_view text) {
+        return std::unexpected("command `" + std::string(command) + "`: " + std::string(text));
+    };
     if (name == "temp") {
-        std::error_code error;
-        fs::path temp = fs::temp_directory_path(error);
-        if (error) {
-            return std::unexpected("command `" + std::string(command) +
-                                   "`: no temporary folder: " + error.message());
+        auto temp = platform::temp_folder();
+        if (!temp) {
+            return failed("no temporary folder: " + temp.error().text);
         }
-        return temp;
+        return *temp;
     }
-    if (name == "runtime") {
-        if (auto runtime = env("XDG_RUNTIME_DIR")) {
-            return fs::path(*runtime);
+    for (const Base& base : bases) {
+        if (base.name != name) {
+            continue;
         }
-        return std::unexpected("command `" + std::string(command) + "`: no runtime folder is set");
-    }
-    if (name == "app_data" || name == "app_local_data") {
-        return xdg("XDG_DATA_HOME", ".local/share") / app;
-    }
-    if (name == "app_config") {
-        return xdg("XDG_CONFIG_HOME", ".config") / app;
-    }
-    if (name == "app_cache") {
-        return xdg("XDG_CACHE_HOME", ".cache") / app;
-    }
-    if (name == "app_log") {
-        return xdg("XDG_DATA_HOME", ".local/share") / app / "logs";
+        auto folder = platform::user_folder(base.folder);
+        if (!folder) {
+            return failed(folder.error().text);
+        }
+        if (!base.in_app_folder) {
+            return *folder;
+        }
+        fs::path app_folder = *folder / context.config.identifier;
+        if (!base.subfolder.empty()) {
+            app_folder /= base.subfolder;
+        }
+        return app_folder;
     }
     return std::unexpected(argument_error(command, "directory", "unknown base folder"));
 }
@@ -379,11 +373,14 @@ CommandReply native_query(AppState& app, CommandCall& call, std::string_view fam
     if (!app.on_ui_thread() || !target->native) {
         return std::unexpected(window_closed_error(target->label).message);
     }
-    const json* args = std::get_if<json>(&call.args());
-    return target->native->query(family, command, args ? *args : json(nullptr));
+    return window_family_query(*target->native, call, family, command);
 }
 
 }  // namespace
+
+std::string unavailable_error(std::string_view command) {
+    return "command `" + std::string(command) + "` is not available on this platform";
+}
 
 std::optional<std::string> document_origin(std::string_view url) {
     const auto parsed = urlkit::parse(url);

@@ -8,6 +8,8 @@
 #include "framework/detail/app_state.hpp"
 #include "framework/detail/core_commands.hpp"
 #include "framework/schemes.hpp"
+#include "textkit/ascii.hpp"
+#include "textkit/percent.hpp"
 #include "urlkit/url.hpp"
 
 namespace framework::detail {
@@ -20,32 +22,9 @@ constexpr std::string_view plugin_prefix = "plugin:";
 constexpr std::string_view text_type = "text/plain; charset=utf-8";
 constexpr std::string_view json_type = "application/json";
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 bool is_json_type(std::string_view content_type) {
-    const std::string_view essence = content_type.substr(0, content_type.find(';'));
-    if (essence.size() != json_type.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < essence.size(); ++i) {
-        const char c = essence[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != json_type[i]) {
-            return false;
-        }
-    }
-    return true;
+    return textkit::equals_ignoring_ascii_case(content_type.substr(0, content_type.find(';')),
+                                               json_type);
 }
 
 // The calling page as the access table sees it: local when its origin is the asset scheme's.
@@ -64,25 +43,7 @@ std::optional<std::string> command_from_path(std::string_view path) {
         return std::nullopt;
     }
     path.remove_prefix(1);
-    std::string out;
-    out.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] != '%') {
-            out += path[i];
-            continue;
-        }
-        if (i + 2 >= path.size()) {
-            return std::nullopt;
-        }
-        const int high = hex_value(path[i + 1]);
-        const int low = hex_value(path[i + 2]);
-        if (high < 0 || low < 0) {
-            return std::nullopt;
-        }
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return out;
+    return textkit::percent_decode_strict(path);
 }
 
 void handle_ipc_request(const std::shared_ptr<AppState>& app,

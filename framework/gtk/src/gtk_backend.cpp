@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/app.hpp"
+#include "platform/user_folders.hpp"
 
 namespace framework::gtk {
 
@@ -76,9 +77,15 @@ std::expected<std::shared_ptr<GtkBackend>, Error> GtkBackend::create(
 std::expected<void, Error> GtkBackend::set_up_context() {
     auto app = app_.lock();
     const std::string& identifier = app->context.config.identifier;
-    // Browsing data per application: cookies, storage and cache under the user's XDG folders.
-    const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + identifier;
-    const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + identifier;
+    // Browsing data per application: cookies, storage and cache under the user's folders.
+    auto user_data = solvane::platform::user_folder(solvane::platform::UserFolder::data);
+    auto user_cache = solvane::platform::user_folder(solvane::platform::UserFolder::cache);
+    if (!user_data || !user_cache) {
+        return std::unexpected(Error{"no folder for the browsing data: " +
+                                     (user_data ? user_cache.error() : user_data.error()).text});
+    }
+    const std::string data_dir = (*user_data / identifier).string();
+    const std::string cache_dir = (*user_cache / identifier).string();
     WebKitWebsiteDataManager* data =
         webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                         "base-cache-directory", cache_dir.c_str(), nullptr);
@@ -194,7 +201,6 @@ std::expected<int, Error> App::run() {
     if (state->backend()) {
         return std::unexpected(Error{"the application is already running"});
     }
-    static_cast<void>(gtk::sanitizer_suppressions_linked());
     if (gtk_init_check(nullptr, nullptr) == FALSE) {
         return std::unexpected(Error{"cannot open the display"});
     }

@@ -70,7 +70,4 @@ void install_file_drop_handler(WebKitWebView* webview,
 int web_error_status(const GError* error, std::optional<GTlsCertificateFlags> tls_errors);
 bool is_cancellation(const GError* error);
 
-// Keeps the sanitizer build's leak suppressions in every program that links the backend.
-bool sanitizer_suppressions_linked();
-
 }  // namespace framework::gtk

@@ -39,17 +39,24 @@ public:
     void load_alternate_html(const std::string& html, const std::string& base_uri) override;
     void clear_browsing_data(std::function<void()> done) override;
     void evaluate_script(const std::string& script) override;
-    CommandReply query(std::string_view family, std::string_view command,
-                       const nlohmann::json& args) override;
+    std::string title() override;
+    detail::PhysicalSize size(detail::WindowArea area) override;
+    detail::PhysicalPosition position(detail::WindowArea area) override;
+    detail::PhysicalPosition cursor_position() override;
+    bool has(detail::WindowFlag flag) override;
+    int scale_factor() override { return scale(); }
+    detail::Theme theme() override;
+    std::optional<detail::MonitorInfo> monitor(detail::WhichMonitor which) override;
+    std::optional<detail::MonitorInfo> monitor_at(double x, double y) override;
+    std::vector<detail::MonitorInfo> monitors() override;
+    void toggle_maximize() override;
+    std::expected<void, std::string> toggle_devtools() override;
     void destroy() override;
 
 private:
     GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
     int scale() const { return gtk_widget_get_scale_factor(window_); }
     void center();
-    CommandReply window_query(std::string_view command, const json& args);
-    CommandReply webview_query(std::string_view command);
-    json monitor_json(GdkMonitor* monitor) const;
 
     static void on_destroy(GtkWidget* widget, gpointer self);
     static gboolean on_focus_in(GtkWidget* widget, GdkEventFocus* event, gpointer self);
@@ -328,17 +335,17 @@ void GtkNativeWindow::evaluate_script(const std::string& script) {
     }
 }
 
-json size_json(int width, int height, int scale) {
-    return {{"width", width * scale}, {"height", height * scale}};
+detail::PhysicalSize physical_size(int width, int height, int scale) {
+    return {width * scale, height * scale};
 }
 
-json position_json(int x, int y, int scale) {
-    return {{"x", x * scale}, {"y", y * scale}};
+detail::PhysicalPosition physical_position(int x, int y, int scale) {
+    return {x * scale, y * scale};
 }
 
-json GtkNativeWindow::monitor_json(GdkMonitor* monitor) const {
+std::optional<detail::MonitorInfo> monitor_info(GdkMonitor* monitor) {
     if (monitor == nullptr) {
-        return nullptr;
+        return std::nullopt;
     }
     const int factor = gdk_monitor_get_scale_factor(monitor);
     GdkRectangle geometry{};
@@ -346,13 +353,13 @@ json GtkNativeWindow::monitor_json(GdkMonitor* monitor) const {
     gdk_monitor_get_geometry(monitor, &geometry);
     gdk_monitor_get_workarea(monitor, &work);
     const char* model = gdk_monitor_get_model(monitor);
-    return {{"name", model != nullptr ? json(model) : json(nullptr)},
-            {"size", size_json(geometry.width, geometry.height, factor)},
-            {"position", position_json(geometry.x, geometry.y, factor)},
-            {"workArea",
-             {{"size", size_json(work.width, work.height, factor)},
-              {"position", position_json(work.x, work.y, factor)}}},
-            {"scaleFactor", factor}};
+    return detail::MonitorInfo{
+        .name = model != nullptr ? std::optional<std::string>(model) : std::nullopt,
+        .size = physical_size(geometry.width, geometry.height, factor),
+        .position = physical_position(geometry.x, geometry.y, factor),
+        .work_area_size = physical_size(work.width, work.height, factor),
+        .work_area_position = physical_position(work.x, work.y, factor),
+        .scale_factor = factor};
 }
 
 bool prefers_dark(GtkWidget* widget) {
@@ -366,176 +373,146 @@ bool prefers_dark(GtkWidget* widget) {
     return dark != FALSE || dark_theme;
 }
 
-CommandReply unavailable(std::string_view family, std::string_view command) {
-    return std::unexpected("command `plugin:" + std::string(family) + "|" + std::string(command) +
-                           "` is not available on this platform");
+std::string GtkNativeWindow::title() {
+    const char* title = gtk_window_get_title(gtk_window());
+    return title != nullptr ? title : "";
 }
 
-CommandReply GtkNativeWindow::window_query(std::string_view command, const json& args) {
-    GtkWindow* window = gtk_window();
-    GdkWindow* gdk_window = gtk_widget_get_window(window_);
-    GdkDisplay* display = gtk_widget_get_display(window_);
-    const int factor = scale();
-    if (command == "title") {
-        const char* title = gtk_window_get_title(window);
-        return json(title != nullptr ? title : "");
-    }
-    if (command == "inner_size") {
-        return size_json(gtk_widget_get_allocated_width(GTK_WIDGET(webview_)),
-                         gtk_widget_get_allocated_height(GTK_WIDGET(webview_)), factor);
-    }
-    if (command == "outer_size" || command == "outer_position") {
+detail::PhysicalSize GtkNativeWindow::size(detail::WindowArea area) {
+    if (area == detail::WindowArea::outer) {
         GdkRectangle frame{};
-        if (gdk_window != nullptr) {
+        if (GdkWindow* gdk_window = gtk_widget_get_window(window_); gdk_window != nullptr) {
             gdk_window_get_frame_extents(gdk_window, &frame);
         }
-        return command == "outer_size" ? size_json(frame.width, frame.height, factor)
-                                       : position_json(frame.x, frame.y, factor);
+        return physical_size(frame.width, frame.height, scale());
     }
-    if (command == "inner_position") {
-        int x = 0;
-        int y = 0;
-        if (gdk_window != nullptr) {
-            gdk_window_get_origin(gdk_window, &x, &y);
-        }
-        return position_json(x, y, factor);
-    }
-    const auto has_state = [this](GdkWindowState flag) { return (window_state_ & flag) != 0; };
-    if (command == "is_maximized") {
-        return json(gtk_window_is_maximized(window) != FALSE);
-    }
-    if (command == "is_minimized") {
-        return json(has_state(GDK_WINDOW_STATE_ICONIFIED));
-    }
-    if (command == "is_fullscreen") {
-        return json(has_state(GDK_WINDOW_STATE_FULLSCREEN));
-    }
-    if (command == "is_always_on_top") {
-        return json(has_state(GDK_WINDOW_STATE_ABOVE));
-    }
-    if (command == "is_decorated") {
-        return json(gtk_window_get_decorated(window) != FALSE);
-    }
-    if (command == "is_focused") {
-        return json(gtk_window_is_active(window) != FALSE);
-    }
-    if (command == "is_visible") {
-        return json(gtk_widget_is_visible(window_) != FALSE);
-    }
-    if (command == "is_resizable" || command == "is_maximizable") {
-        return json(gtk_window_get_resizable(window) != FALSE);
-    }
-    if (command == "is_minimizable") {
-        return json(true);
-    }
-    if (command == "is_closable") {
-        return json(gtk_window_get_deletable(window) != FALSE);
-    }
-    if (command == "is_enabled") {
-        return json(gtk_widget_is_sensitive(window_) != FALSE);
-    }
-    if (command == "scale_factor") {
-        return json(factor);
-    }
-    if (command == "theme") {
-        return json(prefers_dark(window_) ? "dark" : "light");
-    }
-    if (command == "current_monitor") {
-        return monitor_json(monitor_of(window_));
-    }
-    if (command == "primary_monitor") {
-        GdkMonitor* primary = gdk_display_get_primary_monitor(display);
-        return monitor_json(primary != nullptr ? primary : gdk_display_get_monitor(display, 0));
-    }
-    if (command == "available_monitors") {
-        json monitors = json::array();
-        for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
-            monitors.push_back(monitor_json(gdk_display_get_monitor(display, i)));
-        }
-        return monitors;
-    }
-    if (command == "monitor_from_point") {
-        const auto coordinate = [&args](const char* key) -> std::optional<double> {
-            if (!args.is_object() || !args.contains(key) || !args[key].is_number()) {
-                return std::nullopt;
-            }
-            return args[key].get<double>();
-        };
-        const auto x = coordinate("x");
-        const auto y = coordinate("y");
-        if (!x || !y) {
-            return std::unexpected(argument_error("plugin:window|monitor_from_point",
-                                                  !x ? "x" : "y", "expected a number"));
-        }
-        // The point is in physical pixels; GDK places monitors in logical ones.
-        return monitor_json(
-            gdk_display_get_monitor_at_point(display, rounded(*x / factor), rounded(*y / factor)));
-    }
-    if (command == "cursor_position") {
-        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-        int x = 0;
-        int y = 0;
-        if (pointer != nullptr) {
-            gdk_device_get_position(pointer, nullptr, &x, &y);
-        }
-        return position_json(x, y, factor);
-    }
-    if (command == "internal_toggle_maximize") {
-        if (gtk_window_get_resizable(window) != FALSE) {
-            gtk_window_is_maximized(window) != FALSE ? gtk_window_unmaximize(window)
-                                                     : gtk_window_maximize(window);
-        }
-        return nullptr;
-    }
-    if (command == "activity_name" || command == "scene_identifier") {
-        return unavailable("window", command);
-    }
-    return std::unexpected(not_found_error("plugin:window|" + std::string(command)));
-}
-
-CommandReply GtkNativeWindow::webview_query(std::string_view command) {
-    const int factor = scale();
+    // The content of the window is its webview.
     GtkWidget* webview = GTK_WIDGET(webview_);
-    if (command == "webview_size") {
-        return size_json(gtk_widget_get_allocated_width(webview),
-                         gtk_widget_get_allocated_height(webview), factor);
-    }
-    if (command == "webview_position") {
-        int x = 0;
-        int y = 0;
-        gtk_widget_translate_coordinates(webview, window_, 0, 0, &x, &y);
-        return position_json(x, y, factor);
-    }
-    if (command == "internal_toggle_devtools") {
-        WebKitSettings* settings = webkit_web_view_get_settings(webview_);
-        if (webkit_settings_get_enable_developer_extras(settings) == FALSE) {
-            return std::unexpected(std::string("the developer tools are off in this build"));
-        }
-        WebKitWebInspector* inspector = webkit_web_view_get_inspector(webview_);
-        if (webkit_web_inspector_get_inspected_uri(inspector) != nullptr &&
-            webkit_web_inspector_is_attached(inspector) != FALSE) {
-            webkit_web_inspector_close(inspector);
-        } else {
-            webkit_web_inspector_show(inspector);
-        }
-        return nullptr;
-    }
-    return unavailable("webview", command);
+    return physical_size(gtk_widget_get_allocated_width(webview),
+                         gtk_widget_get_allocated_height(webview), scale());
 }
 
-CommandReply GtkNativeWindow::query(std::string_view family, std::string_view command,
-                                    const nlohmann::json& args) {
-    if (window_ == nullptr) {
-        return std::unexpected(detail::window_closed_error(label_).message);
+detail::PhysicalPosition GtkNativeWindow::position(detail::WindowArea area) {
+    int x = 0;
+    int y = 0;
+    GdkWindow* gdk_window = gtk_widget_get_window(window_);
+    switch (area) {
+        case detail::WindowArea::outer: {
+            GdkRectangle frame{};
+            if (gdk_window != nullptr) {
+                gdk_window_get_frame_extents(gdk_window, &frame);
+            }
+            x = frame.x;
+            y = frame.y;
+            break;
+        }
+        case detail::WindowArea::inner:
+            if (gdk_window != nullptr) {
+                gdk_window_get_origin(gdk_window, &x, &y);
+            }
+            break;
+        case detail::WindowArea::webview:
+            gtk_widget_translate_coordinates(GTK_WIDGET(webview_), window_, 0, 0, &x, &y);
+            break;
     }
-    if (family == "window") {
-        return window_query(command, args);
+    return physical_position(x, y, scale());
+}
+
+detail::PhysicalPosition GtkNativeWindow::cursor_position() {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    int x = 0;
+    int y = 0;
+    if (pointer != nullptr) {
+        gdk_device_get_position(pointer, nullptr, &x, &y);
     }
-    if (family == "webview") {
-        return webview_query(command);
+    return physical_position(x, y, scale());
+}
+
+bool GtkNativeWindow::has(detail::WindowFlag flag) {
+    using detail::WindowFlag;
+    GtkWindow* window = gtk_window();
+    const auto has_state = [this](GdkWindowState state) { return (window_state_ & state) != 0; };
+    switch (flag) {
+        case WindowFlag::maximized:
+            return gtk_window_is_maximized(window) != FALSE;
+        case WindowFlag::minimized:
+            return has_state(GDK_WINDOW_STATE_ICONIFIED);
+        case WindowFlag::fullscreen:
+            return has_state(GDK_WINDOW_STATE_FULLSCREEN);
+        case WindowFlag::always_on_top:
+            return has_state(GDK_WINDOW_STATE_ABOVE);
+        case WindowFlag::decorated:
+            return gtk_window_get_decorated(window) != FALSE;
+        case WindowFlag::focused:
+            return gtk_window_is_active(window) != FALSE;
+        case WindowFlag::visible:
+            return gtk_widget_is_visible(window_) != FALSE;
+        case WindowFlag::resizable:
+        case WindowFlag::maximizable:
+            return gtk_window_get_resizable(window) != FALSE;
+        case WindowFlag::minimizable:
+            return true;
+        case WindowFlag::closable:
+            return gtk_window_get_deletable(window) != FALSE;
+        case WindowFlag::enabled:
+            return gtk_widget_is_sensitive(window_) != FALSE;
     }
-    return std::unexpected(
-        not_found_error("plugin:" + std::string(family) + "|" + std::string(command)));
+    return false;
+}
+
+detail::Theme GtkNativeWindow::theme() {
+    return prefers_dark(window_) ? detail::Theme::dark : detail::Theme::light;
+}
+
+std::optional<detail::MonitorInfo> GtkNativeWindow::monitor(detail::WhichMonitor which) {
+    if (which == detail::WhichMonitor::current) {
+        return monitor_info(monitor_of(window_));
+    }
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    return monitor_info(primary != nullptr ? primary : gdk_display_get_monitor(display, 0));
+}
+
+std::optional<detail::MonitorInfo> GtkNativeWindow::monitor_at(double x, double y) {
+    // The point is in physical pixels; GDK places monitors in logical ones.
+    const int factor = scale();
+    return monitor_info(gdk_display_get_monitor_at_point(gtk_widget_get_display(window_),
+                                                         rounded(x / factor), rounded(y / factor)));
+}
+
+std::vector<detail::MonitorInfo> GtkNativeWindow::monitors() {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    std::vector<detail::MonitorInfo> all;
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        if (auto info = monitor_info(gdk_display_get_monitor(display, i))) {
+            all.push_back(std::move(*info));
+        }
+    }
+    return all;
+}
+
+void GtkNativeWindow::toggle_maximize() {
+    GtkWindow* window = gtk_window();
+    if (gtk_window_get_resizable(window) != FALSE) {
+        gtk_window_is_maximized(window) != FALSE ? gtk_window_unmaximize(window)
+                                                 : gtk_window_maximize(window);
+    }
+}
+
+std::expected<void, std::string> GtkNativeWindow::toggle_devtools() {
+    WebKitSettings* settings = webkit_web_view_get_settings(webview_);
+    if (webkit_settings_get_enable_developer_extras(settings) == FALSE) {
+        return std::unexpected(std::string("the developer tools are off in this build"));
+    }
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(webview_);
+    if (webkit_web_inspector_get_inspected_uri(inspector) != nullptr &&
+        webkit_web_inspector_is_attached(inspector) != FALSE) {
+        webkit_web_inspector_close(inspector);
+    } else {
+        webkit_web_inspector_show(inspector);
+    }
+    return {};
 }
 
 WebKitUserContentManager* content_manager_for(const AppContext& context, const WindowSpec& spec) {

@@ -1,8 +1,13 @@
 #pragma once
 // Folders of the file system that the program works in.
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
 
 #include "platform/process.hpp"
 
@@ -11,5 +16,31 @@ namespace solvane::platform {
 // The folder for temporary files: TMPDIR when it is set and not empty, else /tmp. Fails
 // when that is not an existing folder.
 std::expected<std::filesystem::path, SystemError> temp_folder();
+
+// Creates `dir` with its missing parents; `dir` itself is made readable by its owner only,
+// since it may sit in a shared temporary folder. An existing directory is used only when it
+// belongs to this user (otherwise: permission denied), so that another user cannot make it
+// first.
+std::error_code create_private_directory(const std::filesystem::path& dir);
+
+// True when `dir` is a directory (links followed) that belongs to this process's user.
+bool is_own_directory(const std::filesystem::path& dir);
+
+// Creates the file `path` only when nothing of that name exists, not even a dangling link
+// (then std::errc::file_exists), and writes `content` into it. A failed write leaves the file
+// created: only a failure to create it is an error.
+std::error_code create_exclusive(const std::filesystem::path& path, std::string_view content);
+
+// Replaces the content of the file `path`, creating it when missing, and fails when `path` is
+// a symbolic link: a link planted in a shared folder must not redirect the write.
+std::error_code write_no_follow(const std::filesystem::path& path, std::string_view content);
+
+// The whole content of the file `path`.
+std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path);
+
+// The last modification time of `path` (links followed); a date beyond what the clock can
+// hold is the clock's earliest or latest time.
+std::optional<std::chrono::system_clock::time_point> modification_time(
+    const std::filesystem::path& path);
 
 }  // namespace solvane::platform

@@ -58,4 +58,11 @@ std::expected<void, SystemError> run_on_thread_with_stack(std::size_t stack_byte
                                                           std::string_view name,
                                                           std::function<void()> work);
 
+// The id of this process.
+int current_process_id();
+
+// Writes `text` to this process's standard error in one piece where the system allows, so
+// that lines of several threads do not interleave.
+void write_to_standard_error(std::string_view text);
+
 }  // namespace solvane::platform

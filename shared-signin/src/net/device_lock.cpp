@@ -1,15 +1,11 @@
-#include "net/device_lock.hpp"
+#include "signin/device_lock.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 #include <thread>
 #include <utility>
 
-#include "net/signin_files.hpp"
+#include "platform/files.hpp"
+#include "platform/process.hpp"
 
 namespace solvane::signin {
 
@@ -20,30 +16,8 @@ public:
 
 namespace {
 
-std::optional<std::chrono::system_clock::time_point> modification_time(
-    const std::filesystem::path& path) {
-    using TimePoint = std::chrono::system_clock::time_point;
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return std::nullopt;
-    }
-    // File systems keep dates the clock's nanoseconds cannot hold (ext4 goes up to the year
-    // 2446); such a date stays at the far end it lies on instead of overflowing.
-    constexpr auto clock_seconds =
-        std::chrono::floor<std::chrono::seconds>(TimePoint::duration::max()).count() - 1;
-    if (status.st_mtim.tv_sec > clock_seconds) {
-        return TimePoint::max();
-    }
-    if (status.st_mtim.tv_sec < -clock_seconds) {
-        return TimePoint::min();
-    }
-    const auto since_epoch = std::chrono::seconds(status.st_mtim.tv_sec) +
-                             std::chrono::nanoseconds(status.st_mtim.tv_nsec);
-    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(since_epoch));
-}
-
-LockError io_error(int error_number) {
-    return {LockErrorKind::Io, std::error_code(error_number, std::generic_category()).message()};
+LockError io_error(const std::error_code& error) {
+    return {LockErrorKind::io, error.message()};
 }
 
 }  // namespace
@@ -78,27 +52,22 @@ std::expected<DeviceLock, LockError> acquire_device_lock(const std::filesystem::
 std::expected<DeviceLock, LockError> acquire_device_lock(const std::filesystem::path& dir,
                                                          std::chrono::nanoseconds timeout,
                                                          const WallClock& wall_clock) {
-    if (const auto error = files::create_signin_dir(dir)) {
-        return std::unexpected(LockError{LockErrorKind::Io, error.message()});
+    if (const auto error = platform::create_private_directory(dir)) {
+        return std::unexpected(io_error(error));
     }
     const auto lock_path = dir / "device.lock";
     const auto start = std::chrono::steady_clock::now();
     while (true) {
-        const int fd = ::open(lock_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            // Nothing reads the holder's id; a failed write does not matter.
-            files::write_all(fd, std::to_string(::getpid()) + "\n");
-            ::close(fd);
+        // Nothing reads the holder's id; a failed write does not matter.
+        const auto created = platform::create_exclusive(
+            lock_path, std::to_string(platform::current_process_id()) + "\n");
+        if (!created) {
             return DeviceLockAccess::held(lock_path);
         }
-        const int open_errno = errno;
-        if (open_errno == EINTR) {
-            continue;
+        if (created != std::errc::file_exists) {
+            return std::unexpected(io_error(created));
         }
-        if (open_errno != EEXIST) {
-            return std::unexpected(io_error(open_errno));
-        }
-        const auto file_time = modification_time(lock_path);
+        const auto file_time = platform::modification_time(lock_path);
         if (file_time && lock_is_stale(*file_time, wall_clock())) {
             std::error_code remove_error;
             std::filesystem::remove(lock_path, remove_error);
@@ -109,7 +78,7 @@ std::expected<DeviceLock, LockError> acquire_device_lock(const std::filesystem::
             // waiter neither spins nor waits past its time-out.
         }
         if (std::chrono::steady_clock::now() - start >= timeout) {
-            return std::unexpected(LockError{LockErrorKind::Busy, {}});
+            return std::unexpected(LockError{LockErrorKind::busy, {}});
         }
         std::this_thread::sleep_for(lock_poll_interval);
     }

@@ -1,4 +1,4 @@
-#include "net/http_client.hpp"
+#include "signin/http_client.hpp"
 
 #include <curl/curl.h>
 #include <string.h>
@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
-
-#include "solvane/build_settings.hpp"
 
 namespace solvane::signin {
 
@@ -65,11 +63,9 @@ bool apply_client_options(CURL* easy, const ClientSettings& settings) {
         ok = ok &&
              curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.user_agent->c_str()) == CURLE_OK;
     }
-    // Only the test build carries a certificate of its own; every other build trusts the
-    // system's authorities alone.
-    if (!build::trusted_test_certificate.empty()) {
-        curl_blob certificate{const_cast<char*>(build::trusted_test_certificate.data()),
-                              build::trusted_test_certificate.size(), CURL_BLOB_NOCOPY};
+    if (!settings.trusted_certificate.empty()) {
+        curl_blob certificate{const_cast<char*>(settings.trusted_certificate.data()),
+                              settings.trusted_certificate.size(), CURL_BLOB_COPY};
         ok = ok && curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &certificate) == CURLE_OK;
     }
     return ok;
@@ -165,8 +161,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 }
 
 // Sends one POST and waits for its reply: the head within the total time-out from the start,
-// then the body within the total time-out from the end of the head. Unavailable when no head
-// came.
+// then the body within the total time-out from the end of the head. ReplyError::unavailable when no
+// head came.
 std::expected<Exchange, ReplyError> send_call(SigninHttpClient& client, std::string_view path,
                                               const std::string& body,
                                               const std::string* authorization,
@@ -175,7 +171,7 @@ std::expected<Exchange, ReplyError> send_call(SigninHttpClient& client, std::str
     CURL* easy = connection.easy;
     curl_easy_reset(easy);
     if (!apply_client_options(easy, client.settings())) {
-        return std::unexpected(ReplyError::Unavailable);
+        return std::unexpected(ReplyError::unavailable);
     }
     HeaderList headers;
     bool ok = headers.append("Content-Type: application/json") && headers.append("Expect:");
@@ -197,7 +193,7 @@ std::expected<Exchange, ReplyError> send_call(SigninHttpClient& client, std::str
     ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state) == CURLE_OK;
     if (!ok || curl_multi_add_handle(connection.multi, easy) != CURLM_OK) {
-        return std::unexpected(ReplyError::Unavailable);
+        return std::unexpected(ReplyError::unavailable);
     }
 
     const auto total = client.settings().total_timeout;
@@ -233,7 +229,7 @@ std::expected<Exchange, ReplyError> send_call(SigninHttpClient& client, std::str
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, nullptr);
 
     if (!state.head_complete) {
-        return std::unexpected(ReplyError::Unavailable);
+        return std::unexpected(ReplyError::unavailable);
     }
     Exchange exchange;
     exchange.status = state.status;
@@ -249,21 +245,21 @@ std::expected<Exchange, ReplyError> send_call(SigninHttpClient& client, std::str
 // as one JSON value.
 std::expected<nlohmann::json, ReplyError> read_json_reply(const Exchange& exchange) {
     if (exchange.status == 401 || exchange.status == 403) {
-        return std::unexpected(ReplyError::Refused);
+        return std::unexpected(ReplyError::refused);
     }
     if (exchange.status < 200 || exchange.status > 299) {
-        return std::unexpected(ReplyError::Unavailable);
+        return std::unexpected(ReplyError::unavailable);
     }
     if (exchange.body_failed) {
-        return std::unexpected(ReplyError::BadReply);
+        return std::unexpected(ReplyError::bad_reply);
     }
     // The JSON library would skip a byte-order mark; a reply is JSON text alone.
     if (exchange.body.starts_with("\xEF\xBB\xBF")) {
-        return std::unexpected(ReplyError::BadReply);
+        return std::unexpected(ReplyError::bad_reply);
     }
     auto value = nlohmann::json::parse(exchange.body, nullptr, false);
     if (value.is_discarded()) {
-        return std::unexpected(ReplyError::BadReply);
+        return std::unexpected(ReplyError::bad_reply);
     }
     return value;
 }
@@ -300,17 +296,14 @@ const std::string* string_member(const nlohmann::json& value, const char* name) 
 
 }  // namespace
 
-std::string home_base_address() {
-    return "https://" + std::string(build::home_host);
-}
-
-ClientSettings standard_client_settings(std::string base_address) {
+ClientSettings standard_client_settings(std::string base_address, std::string trusted_certificate) {
     return {std::move(base_address), std::chrono::seconds(4), std::chrono::seconds(8),
-            std::string(signin_user_agent)};
+            std::string(signin_user_agent), std::move(trusted_certificate)};
 }
 
-ClientSettings fallback_client_settings(std::string base_address) {
-    return {std::move(base_address), std::nullopt, std::chrono::seconds(30), std::nullopt};
+ClientSettings fallback_client_settings(std::string base_address, std::string trusted_certificate) {
+    return {std::move(base_address), std::nullopt, std::chrono::seconds(30), std::nullopt,
+            std::move(trusted_certificate)};
 }
 
 SigninHttpClient::SigninHttpClient(ClientSettings settings, std::unique_ptr<Connection> connection)
@@ -334,15 +327,13 @@ std::optional<SigninHttpClient> SigninHttpClient::build(ClientSettings settings)
     return SigninHttpClient(std::move(settings), std::move(connection));
 }
 
-SigninHttpClient signin_http_client() {
-    return signin_http_client(home_base_address());
-}
-
-SigninHttpClient signin_http_client(std::string base_address) {
-    if (auto client = SigninHttpClient::build(standard_client_settings(base_address))) {
+SigninHttpClient signin_http_client(std::string base_address, std::string trusted_certificate) {
+    if (auto client =
+            SigninHttpClient::build(standard_client_settings(base_address, trusted_certificate))) {
         return std::move(*client);
     }
-    if (auto client = SigninHttpClient::build(fallback_client_settings(std::move(base_address)))) {
+    if (auto client = SigninHttpClient::build(
+            fallback_client_settings(std::move(base_address), std::move(trusted_certificate)))) {
         return std::move(*client);
     }
     throw std::runtime_error("no sign-in HTTP client can be built");
@@ -351,7 +342,7 @@ SigninHttpClient signin_http_client(std::string base_address) {
 std::expected<std::string, ReplyError> request_ticket(SigninHttpClient& client,
                                                       std::string_view access_token) {
     if (!can_be_header_value(access_token)) {
-        return std::unexpected(ReplyError::Unavailable);
+        return std::unexpected(ReplyError::unavailable);
     }
     std::string authorization = "Authorization: Bearer ";
     authorization += access_token;
@@ -362,7 +353,7 @@ std::expected<std::string, ReplyError> request_ticket(SigninHttpClient& client,
     }
     const std::string* ticket = string_member(*reply, "ticket");
     if (ticket == nullptr || ticket->size() < 16) {
-        return std::unexpected(ReplyError::BadReply);
+        return std::unexpected(ReplyError::bad_reply);
     }
     return *ticket;
 }
@@ -376,12 +367,12 @@ std::expected<ClientSession, ReplyError> client_session(SigninHttpClient& client
     const nlohmann::json* user = member(*reply, "user");
     const std::string* user_id = user != nullptr ? string_member(*user, "id") : nullptr;
     if (user_id == nullptr || user_id->empty()) {
-        return std::unexpected(ReplyError::BadReply);
+        return std::unexpected(ReplyError::bad_reply);
     }
     const std::string* token = string_member(*reply, "token");
     const std::string* refresh_token = string_member(*reply, "refreshToken");
     if (token == nullptr || refresh_token == nullptr) {
-        return std::unexpected(ReplyError::BadReply);
+        return std::unexpected(ReplyError::bad_reply);
     }
     return ClientSession{*user_id, *token, *refresh_token};
 }
@@ -396,7 +387,7 @@ std::expected<RefreshedTokens, ReplyError> request_refresh(SigninHttpClient& cli
     const std::string* token = string_member(*reply, "token");
     const std::string* new_refresh_token = string_member(*reply, "refreshToken");
     if (token == nullptr || new_refresh_token == nullptr) {
-        return std::unexpected(ReplyError::BadReply);
+        return std::unexpected(ReplyError::bad_reply);
     }
     return RefreshedTokens{*token, *new_refresh_token};
 }

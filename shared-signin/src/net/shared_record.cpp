@@ -1,4 +1,4 @@
-#include "net/shared_record.hpp"
+#include "signin/shared_record.hpp"
 
 #include <chrono>
 #include <limits>

@@ -1,29 +1,33 @@
-#include "net/signin_context.hpp"
+#include "signin/signin_context.hpp"
 
 #include <cstdlib>
 
-#include "net/signin_dir.hpp"
-#include "text/unicode.hpp"
+#include "signin_dir.hpp"
+#include "textkit/utf8.hpp"
+#include "textkit/white_space.hpp"
 
 namespace solvane::signin {
 
-SigninContext make_signin_context() {
-    return make_signin_context(signin_dir());
+SigninContext make_signin_context(const SigninSettings& settings) {
+    return make_signin_context(settings, signin_dir());
 }
 
-SigninContext make_signin_context(std::filesystem::path dir) {
-    auto id = vault_entry_id();
-    return SigninContext{std::move(id.service), std::move(id.user),
-                         std::move(dir),        signin_lock_timeout,
-                         signin_http_client(),  &platform::system_credential_store()};
+SigninContext make_signin_context(const SigninSettings& settings, std::filesystem::path dir) {
+    auto id = vault_entry_id(settings.service);
+    return SigninContext{std::move(id.service),
+                         std::move(id.user),
+                         std::move(dir),
+                         signin_lock_timeout,
+                         signin_http_client(settings.base_address, settings.trusted_certificate),
+                         &platform::system_credential_store()};
 }
 
 bool shared_signin_enabled() {
     const char* value = std::getenv("ORMEL_SHARED_SIGNIN");
-    if (value == nullptr || !text::is_valid_utf8(value)) {
+    if (value == nullptr || !textkit::is_valid_utf8(value)) {
         return true;
     }
-    return text::trim_unicode_white_space(value) != "0";
+    return textkit::trim_white_space(value) != "0";
 }
 
 }  // namespace solvane::signin

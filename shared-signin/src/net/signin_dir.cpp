@@ -1,9 +1,9 @@
-#include "net/signin_dir.hpp"
+#include "signin_dir.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "text/unicode.hpp"
+#include "textkit/utf8.hpp"
 
 namespace solvane::signin {
 namespace {
@@ -18,7 +18,7 @@ const char* non_empty_env(const char* name) {
 
 std::uint32_t signin_home_hash(std::string_view home) {
     std::uint32_t hash = 0x84222325u;
-    if (!text::is_valid_utf8(home)) {
+    if (!textkit::is_valid_utf8(home)) {
         return hash;
     }
     for (const char c : home) {

@@ -1,41 +1,41 @@
-#include "net/signin_error.hpp"
+#include "signin/signin_error.hpp"
 
 namespace solvane::signin {
 
 std::string_view signin_error_word(SigninError error) {
     switch (error) {
-        case SigninError::Busy:
+        case SigninError::busy:
             return "busy";
-        case SigninError::Refused:
+        case SigninError::refused:
             return "refused";
-        case SigninError::NoVault:
+        case SigninError::no_vault:
             return "no-vault";
-        case SigninError::BadToken:
+        case SigninError::bad_token:
             return "bad-token";
-        case SigninError::BadTicket:
+        case SigninError::bad_ticket:
             return "bad-ticket";
-        case SigninError::Unavailable:
+        case SigninError::unavailable:
             return "unavailable";
-        case SigninError::BadReply:
+        case SigninError::bad_reply:
             return "bad-reply";
     }
     return "unavailable";
 }
 
 SigninError to_signin_error(const LockError&) {
-    return SigninError::Busy;
+    return SigninError::busy;
 }
 
 SigninError to_signin_error(ReplyError error) {
     switch (error) {
-        case ReplyError::Refused:
-            return SigninError::Refused;
-        case ReplyError::Unavailable:
-            return SigninError::Unavailable;
-        case ReplyError::BadReply:
-            return SigninError::BadReply;
+        case ReplyError::refused:
+            return SigninError::refused;
+        case ReplyError::unavailable:
+            return SigninError::unavailable;
+        case ReplyError::bad_reply:
+            return SigninError::bad_reply;
     }
-    return SigninError::Unavailable;
+    return SigninError::unavailable;
 }
 
 }  // namespace solvane::signin

@@ -1,10 +1,8 @@
-#include "net/signin_log.hpp"
-
-#include <unistd.h>
+#include "signin_log.hpp"
 
 #include <string>
 
-#include "net/signin_files.hpp"
+#include "platform/process.hpp"
 
 namespace solvane::signin {
 
@@ -12,7 +10,7 @@ void signin_log(std::string_view message) {
     std::string line = "[ormel-signin] ";
     line += message;
     line += '\n';
-    files::write_all(STDERR_FILENO, line);
+    platform::write_to_standard_error(line);
 }
 
 }  // namespace solvane::signin

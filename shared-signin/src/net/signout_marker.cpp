@@ -1,15 +1,12 @@
-#include "net/signout_marker.hpp"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "signin/signout_marker.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <string>
 
-#include "net/signin_files.hpp"
-#include "text/unicode.hpp"
+#include "platform/files.hpp"
+#include "textkit/utf8.hpp"
+#include "textkit/white_space.hpp"
 
 namespace solvane::signin {
 
@@ -22,10 +19,10 @@ const char* marker_name = "signed-out-at";
 }  // namespace
 
 std::int64_t parse_signed_out_at(std::string_view content) {
-    if (!text::is_valid_utf8(content)) {
+    if (!textkit::is_valid_utf8(content)) {
         return 0;
     }
-    std::string_view number = text::trim_unicode_white_space(content);
+    std::string_view number = textkit::trim_white_space(content);
     // One optional sign, then digits only.
     const std::size_t digits_from = number.starts_with('+') || number.starts_with('-') ? 1 : 0;
     if (number.size() <= digits_from ||
@@ -45,29 +42,11 @@ std::int64_t parse_signed_out_at(std::string_view content) {
 }
 
 std::int64_t read_signed_out_at(const std::filesystem::path& dir) {
-    if (!files::is_own_directory(dir)) {
+    if (!platform::is_own_directory(dir)) {
         return 0;  // a folder of another user's making tells nothing
     }
-    const int fd = ::open((dir / marker_name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return 0;
-    }
-    std::string content;
-    char buffer[4096];
-    bool failed = false;
-    while (true) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count > 0) {
-            content.append(buffer, static_cast<std::size_t>(count));
-        } else if (count == 0) {
-            break;
-        } else if (errno != EINTR) {
-            failed = true;
-            break;
-        }
-    }
-    ::close(fd);
-    return failed ? 0 : parse_signed_out_at(content);
+    const auto content = platform::read_file(dir / marker_name);
+    return content ? parse_signed_out_at(*content) : 0;
 }
 
 std::int64_t next_signout_stamp(std::int64_t now_ms, std::int64_t previous) {
@@ -78,19 +57,11 @@ std::int64_t next_signout_stamp(std::int64_t now_ms, std::int64_t previous) {
 }
 
 bool write_signed_out_at(const std::filesystem::path& dir, std::int64_t stamp) {
-    if (!files::is_own_directory(dir)) {
+    if (!platform::is_own_directory(dir)) {
         return false;
     }
-    const auto path = dir / marker_name;
-    // O_NOFOLLOW: a link planted in a shared temporary folder must not redirect the write.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = files::write_all(fd, std::to_string(stamp) + "\n");
-    const bool closed = ::close(fd) == 0;
-    return written && closed;
+    // Never through a link: one planted in a shared temporary folder must not redirect it.
+    return !platform::write_no_follow(dir / marker_name, std::to_string(stamp) + "\n");
 }
 
 }  // namespace solvane::signin

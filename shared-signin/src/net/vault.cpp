@@ -1,11 +1,9 @@
-#include "net/vault.hpp"
-
-#include "solvane/build_settings.hpp"
+#include "signin/vault.hpp"
 
 namespace solvane::signin {
 
-VaultEntryId vault_entry_id() {
-    return {std::string(build::signin_service), "shared"};
+VaultEntryId vault_entry_id(std::string service) {
+    return {std::move(service), "shared"};
 }
 
 std::expected<VaultEntry, platform::StoreError> open_vault_entry(const VaultEntryId& id,

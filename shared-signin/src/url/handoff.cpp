@@ -1,37 +1,16 @@
-#include "url/handoff.hpp"
+#include "signin/handoff.hpp"
 
-#include "solvane/build_settings.hpp"
-#include "text/unicode.hpp"
+#include "textkit/percent.hpp"
+#include "textkit/white_space.hpp"
 
 namespace solvane::signin {
-namespace {
-
-bool is_unreserved(unsigned char byte) {
-    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
-}
-
-}  // namespace
 
 std::string percent_encode(std::string_view text) {
-    static constexpr char hex_digits[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (is_unreserved(byte)) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += hex_digits[byte >> 4];
-            encoded += hex_digits[byte & 0x0F];
-        }
-    }
-    return encoded;
+    return textkit::percent_encoded(text, textkit::all_but_unreserved_percent_encode_set);
 }
 
 std::string safe_next_path(std::string_view address) {
-    std::string_view rest = text::trim_unicode_white_space(address);
+    std::string_view rest = textkit::trim_white_space(address);
     if (const auto scheme_end = rest.find("://"); scheme_end != std::string_view::npos) {
         rest.remove_prefix(scheme_end + 3);
     }
@@ -63,10 +42,6 @@ std::string session_url(std::string_view base_address, std::string_view ticket,
     url += "&next=";
     url += percent_encode(next_path);
     return url;
-}
-
-std::string session_url(std::string_view ticket, std::string_view next_path) {
-    return session_url("https://" + std::string(build::home_host), ticket, next_path);
 }
 
 }  // namespace solvane::signin

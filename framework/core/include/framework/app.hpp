@@ -84,6 +84,8 @@ public:
     // Runs the event loop on the calling (main) thread until the application exits; gives
     // the exit code, or the error when the application cannot start (no display). A failed
     // setup step is fatal: it ends the process with its message.
+    // Defined by the backend that owns the event loop (framework/gtk/src/gtk_backend.cpp):
+    // the core has no loop of its own, so a program links exactly one backend.
     std::expected<int, Error> run();
 
     explicit App(std::shared_ptr<detail::AppState> state) : state_(std::move(state)) {}

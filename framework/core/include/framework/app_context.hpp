@@ -45,7 +45,7 @@ struct PackageIdentity {
     SemVer version;
     std::string authors;
     std::string description;
-    std::string crate_name;  // the product name in identifier form
+    std::string snake_case_name;  // the product name in snake case ("ormel_solvane")
 };
 
 // RGBA pixels, 8 bits a channel, not premultiplied, rows top to bottom.

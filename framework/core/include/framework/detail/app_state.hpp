@@ -24,6 +24,7 @@
 #include "framework/app.hpp"
 #include "framework/app_context.hpp"
 #include "framework/command.hpp"
+#include "framework/detail/window_queries.hpp"
 #include "framework/error.hpp"
 #include "framework/uri_scheme.hpp"
 #include "framework/window.hpp"
@@ -43,9 +44,24 @@ public:
     virtual void clear_browsing_data(std::function<void()> done) = 0;
     // Runs a script in the webview's top frame; the result is dropped.
     virtual void evaluate_script(const std::string& script) = 0;
-    // Answers one of the window or webview family's core commands ("title", "inner_size", ...).
-    virtual CommandReply query(std::string_view family, std::string_view command,
-                               const nlohmann::json& args) = 0;
+
+    // The typed queries behind the window and webview families' commands.
+    virtual std::string title() = 0;
+    virtual PhysicalSize size(WindowArea area) = 0;
+    virtual PhysicalPosition position(WindowArea area) = 0;
+    virtual PhysicalPosition cursor_position() = 0;
+    virtual bool has(WindowFlag flag) = 0;
+    virtual int scale_factor() = 0;
+    virtual Theme theme() = 0;
+    virtual std::optional<MonitorInfo> monitor(WhichMonitor which) = 0;
+    // The monitor that holds the point, given in physical pixels.
+    virtual std::optional<MonitorInfo> monitor_at(double x, double y) = 0;
+    virtual std::vector<MonitorInfo> monitors() = 0;
+    // Maximizes a resizable window, or unmaximizes a maximized one.
+    virtual void toggle_maximize() = 0;
+    // Opens or closes the developer tools; an error when the build has them off.
+    virtual std::expected<void, std::string> toggle_devtools() = 0;
+
     // Destroys the window at once, without asking the page or the handlers.
     virtual void destroy() = 0;
 };

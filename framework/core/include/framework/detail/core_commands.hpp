@@ -17,6 +17,9 @@ struct AppState;
 // is the calling frame's origin, which keeps the listeners of different frames apart.
 void run_core_command(AppState& app, CommandCall& call, std::string_view origin);
 
+// The error of a command that this platform layer cannot serve.
+std::string unavailable_error(std::string_view command);
+
 // The script that hands one event to the page's listeners in a webview's top frame.
 std::string event_delivery_script(std::string_view event, const nlohmann::json& payload);
 

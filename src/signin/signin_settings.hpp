@@ -1,0 +1,12 @@
+#pragma once
+// What the shared sign-in library learns from this program's build settings.
+
+#include "signin/signin_context.hpp"
+
+namespace solvane::shell::signin {
+
+// The credential-store service name, the home host's base address and, in the test build
+// only, the loopback test certificate.
+::solvane::signin::SigninSettings program_signin_settings();
+
+}  // namespace solvane::shell::signin

@@ -1,0 +1,2 @@
+// The framework naming the program's build settings.
+#include "solvane/build_settings.hpp"
