@@ -7,7 +7,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config ca-certificates
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev nlohmann-json3-dev
-  libasio-dev libsecret-1-dev libicu-dev libbrotli-dev brotli
+  libasio-dev libsecret-1-dev libicu-dev libbrotli-dev brotli fonts-noto-color-emoji
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format libx11-dev libxtst-dev
