@@ -1,6 +1,6 @@
 # The program: start-up rules, setup, the dispatcher, and the shell end to end.
 foreach(module panel_address quoted_form boot_language panel_window app_window dispatch init_script
-               setup environment title signin_flags)
+               setup environment title signin_flags speech_commands)
   solvane_add_test(shell_${module}_test LABEL unit SOURCES unit/shell_${module}_test.cpp LIBS shell)
 endforeach()
 
@@ -14,3 +14,7 @@ foreach(suite startup commands)
                    LIBS shell_e2e_harness framework_core build_settings LOCKS port443)
   add_dependencies(shell_${suite}_e2e_test ormel-solvane)
 endforeach()
+
+# The speech commands against recording stand-ins for the programs they start.
+solvane_add_test(shell_speech_commands_integration_test LABEL integration
+                 SOURCES integration/shell_speech_commands_test.cpp LIBS shell)
