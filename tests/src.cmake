@@ -9,7 +9,7 @@ endforeach()
 add_library(shell_e2e_harness STATIC e2e/shell_harness.cpp)
 target_include_directories(shell_e2e_harness PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
 target_link_libraries(shell_e2e_harness PUBLIC test_support platform PRIVATE solvane_warnings)
-foreach(suite startup commands)
+foreach(suite startup commands page_scripts)
   solvane_add_test(shell_${suite}_e2e_test LABEL e2e SOURCES e2e/shell_${suite}_e2e_test.cpp
                    LIBS shell_e2e_harness framework_core build_settings LOCKS port443)
   add_dependencies(shell_${suite}_e2e_test ormel-solvane)
