@@ -8,6 +8,7 @@
 
 #include "framework/command.hpp"
 #include "speech_commands.hpp"
+#include "window_commands.hpp"
 
 namespace solvane::shell {
 
@@ -31,6 +32,8 @@ void open_app_window(framework::CommandCall& call);
 // The commands the shell handles, matched by exact name. A name the grant admits but this
 // table lacks gets the framework's not-found error.
 inline constexpr std::array COMMAND_TABLE{
+    CommandEntry{"ormel_window_ctl", &commands::window_ctl},
+    CommandEntry{"ormel_open_window", &commands::open_window},
     CommandEntry{"ormel_open_app_window", &commands::open_app_window},
     CommandEntry{"ormel_gate_open", &commands::gate_open},
     CommandEntry{"ormel_gate_show", &commands::gate_show},

@@ -44,3 +44,10 @@ add_custom_target(framework_test_certificates
 add_dependencies(framework_webview_test framework_test_certificates)
 target_compile_definitions(framework_webview_test PRIVATE
   FRAMEWORK_CERTS_DIR="${framework_certs_dir}")
+
+# The backend's table from failed loads to web error statuses.
+pkg_check_modules(LOAD_ERROR_TEST_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+solvane_add_test(framework_load_error_test LABEL unit
+  SOURCES unit/framework_load_error_test.cpp
+  LIBS framework_gtk PkgConfig::LOAD_ERROR_TEST_WEBKIT)
+target_include_directories(framework_load_error_test PRIVATE ${CMAKE_SOURCE_DIR}/framework/gtk/src)

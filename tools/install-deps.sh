@@ -10,7 +10,7 @@ run_packages=(
   libasio-dev libsecret-1-dev libicu-dev libbrotli-dev brotli
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format libx11-dev libxtst-dev
   xvfb xauth x11-utils openbox dbus dbus-x11 gnome-keyring
   python3 openssl iproute2 util-linux
 )

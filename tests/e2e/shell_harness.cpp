@@ -116,6 +116,17 @@ std::string shell_program() {
     return SOLVANE_BINARY_DIR "/ormel-solvane";
 }
 
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    for (auto end = std::chrono::steady_clock::now() + timeout;
+         std::chrono::steady_clock::now() < end;) {
+        if (condition()) {
+            return true;
+        }
+        pause_briefly();
+    }
+    return condition();
+}
+
 std::string page_text(const std::string& name) {
     return read_file(fs::path(SOLVANE_SOURCE_DIR) / "tests/e2e/pages" / name);
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -97,6 +99,10 @@ protected:
         return nlohmann::json::parse(reports.front());
     }
 };
+
+// Polls `condition` every 50 ms until it holds or `timeout` has passed; its last answer.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // The text of a test page in tests/e2e/pages.
 std::string page_text(const std::string& name);

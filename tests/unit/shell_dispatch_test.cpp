@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "context/access.hpp"
 #include "dispatch.hpp"
+#include "framework/detail/app_state.hpp"
 
 namespace solvane::shell {
 namespace {
@@ -22,6 +26,10 @@ TEST(CommandTable, MatchesWholeNamesExactly) {
         {"ormel_gate_show", true},
         {"ormel_app_ready", true},
         {"ormel_open_app_window", true},
+        {"ormel_window_ctl", true},
+        {"ormel_open_window", true},
+        {"ormel_window_ctl ", false},
+        {"Ormel_open_window", false},
         {"tts_available", true},
         {"tts_speak", true},
         {"tts_stop", true},
@@ -114,6 +122,90 @@ TEST(DispatchCommand, ArgumentErrorsNameTheKeyAndTheCommand) {
         if (c.key != nullptr) {
             EXPECT_NE(record.reply->error().find(c.key), std::string::npos)
                 << record.reply->error();
+        }
+    }
+}
+
+// A task command's reply and the thread that gave it.
+struct TaskReply {
+    framework::CommandReply reply;
+    std::thread::id thread;
+};
+
+// Dispatches a call from no window of a running application's state; the dispatcher must
+// return before the task answers on a worker of the async runtime.
+TaskReply dispatch_task(const std::string& command, nlohmann::json args) {
+    const framework::ShellHandle app(std::make_shared<framework::detail::AppState>());
+    auto replies = std::make_shared<std::promise<TaskReply>>();
+    auto answered = replies->get_future();
+    auto count = std::make_shared<std::atomic<int>>(0);
+    framework::CommandCall call(
+        command, std::move(args), std::nullopt, app,
+        [replies, count](framework::CommandReply reply) {
+            if (count->fetch_add(1) == 0) {
+                replies->set_value({std::move(reply), std::this_thread::get_id()});
+            }
+        });
+    EXPECT_TRUE(dispatch_command(call)) << command;
+    EXPECT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready) << command;
+    TaskReply reply = answered.get();
+    EXPECT_EQ(count->load(), 1) << command << " answered once";
+    return reply;
+}
+
+TEST(DispatchCommand, TaskCommandsAnswerOnceFromTheAsyncRuntime) {
+    struct Case {
+        const char* what;
+        const char* command;
+        nlohmann::json args;
+        std::string error;  // the whole text, or empty when it is an argument error
+        const char* key;    // the key an argument error names
+    };
+    const Case cases[] = {
+        {"no calling window", "ormel_window_ctl", {{"op", "size"}}, "", nullptr},
+        {"open: url missing before a bad width",
+         "ormel_open_window",
+         {{"width", "wide"}},
+         "",
+         "url"},
+        {"open: url of the wrong type", "ormel_open_window", {{"url", 5}}, "", "url"},
+        {"open: width of the wrong type",
+         "ormel_open_window",
+         {{"url", "https://localhost/"}, {"width", "wide"}},
+         "",
+         "width"},
+        {"open: label of the wrong type",
+         "ormel_open_window",
+         {{"url", "https://localhost/"}, {"label", 1}},
+         "",
+         "label"},
+        {"open: relative",
+         "ormel_open_window",
+         {{"url", "/app"}},
+         "ormel_open_window: bad address",
+         nullptr},
+        {"open: plain http",
+         "ormel_open_window",
+         {{"url", "http://localhost/app"}},
+         "ormel_open_window: foreign host refused",
+         nullptr},
+        {"open: another host, label main",
+         "ormel_open_window",
+         {{"url", "https://elsewhere.example/"}, {"label", "main"}},
+         "ormel_open_window: foreign host refused",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        const TaskReply answer = dispatch_task(c.command, c.args);
+        EXPECT_NE(answer.thread, std::this_thread::get_id()) << c.what;
+        ASSERT_FALSE(answer.reply.has_value()) << c.what;
+        if (!c.error.empty()) {
+            EXPECT_EQ(answer.reply.error(), c.error) << c.what;
+            continue;
+        }
+        EXPECT_NE(answer.reply.error().find(c.command), std::string::npos) << answer.reply.error();
+        if (c.key != nullptr) {
+            EXPECT_NE(answer.reply.error().find(c.key), std::string::npos) << answer.reply.error();
         }
     }
 }

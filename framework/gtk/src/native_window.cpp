@@ -72,6 +72,9 @@ private:
     std::optional<GTlsCertificateFlags> tls_errors_;
     // A resize that the window manager has not confirmed yet, for centring right after it.
     std::optional<std::pair<int, int>> pending_size_;
+    // A centring made before that resize was confirmed: the frame it measured may still have
+    // been the one of the maximized or fullscreen state, so it is made again once confirmed.
+    bool center_when_resized_ = false;
 };
 
 GtkNativeWindow* self_of(gpointer self) {
@@ -147,6 +150,9 @@ gboolean GtkNativeWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpo
     if (native.pending_size_ && native.pending_size_->first == event->width &&
         native.pending_size_->second == event->height) {
         native.pending_size_.reset();
+        if (std::exchange(native.center_when_resized_, false)) {
+            native.center();
+        }
     }
     return FALSE;
 }
@@ -221,6 +227,7 @@ std::expected<void, Error> GtkNativeWindow::apply(const WindowOp& op) {
                 gtk_window_resize(window, pending_size_->first, pending_size_->second);
             } else if constexpr (std::is_same_v<Op, op::Center>) {
                 center();
+                center_when_resized_ = pending_size_.has_value();
             } else if constexpr (std::is_same_v<Op, op::Maximize>) {
                 gtk_window_maximize(window);
             } else if constexpr (std::is_same_v<Op, op::Unmaximize>) {

@@ -1,0 +1,149 @@
+// The offline page: its escaping, its error line, the start address as a script string that
+// nothing in it can break, and which failures bring it up.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "offline_page.hpp"
+
+namespace solvane::shell {
+namespace {
+
+std::size_t count(const std::string& text, std::string_view part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// Line `n` (from 1) of `page`.
+std::string line(const std::string& page, int n) {
+    std::size_t start = 0;
+    for (int i = 1; i < n; ++i) {
+        start = page.find('\n', start) + 1;
+    }
+    return page.substr(start, page.find('\n', start) - start);
+}
+
+TEST(HtmlEscape, EscapesInItsOrderAndLeavesTheApostrophe) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a<b&c", "a&lt;b&amp;c"},
+        {"&lt;", "&amp;lt;"},
+        {"<>\"'", "&lt;&gt;&quot;'"},
+        {"&&", "&amp;&amp;"},
+        {"\u0633\u0648\u0644\u0648\u0627\u0646", "\u0633\u0648\u0644\u0648\u0627\u0646"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(html_escape(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(ScriptStringLiteral, NothingInTheAddressEndsTheStringOrTheScript) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"https://h/app/solvane?standalone=1&sv=1.0.0.2",
+         R"("https://h/app/solvane?standalone=1&sv=1.0.0.2")"},
+        {R"(https://h/?q="x")", R"("https://h/?q=\"x\"")"},
+        {R"(https://h/a\b)", R"("https://h/a\\b")"},
+        {"https://h/a\nb\rc", R"("https://h/a\nb\rc")"},
+        {"https://h/a\u2028b", R"("https://h/a\u{2028}b")"},
+        {"https://h/</script><b>", R"("https://h/\u003c/script>\u003cb>")"},
+        {"https://h/&amp;", R"("https://h/&amp;")"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(script_string_literal(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(OfflinePage, IsTheTemplateFilledAsEighteenLinesWithoutCarriageReturns) {
+    const std::string page = offline_page({"Solvane", "https://h/app/solvane?a=1&b=2"}, 12);
+    EXPECT_EQ(count(page, "\n"), 17u);
+    EXPECT_FALSE(page.ends_with('\n'));
+    EXPECT_EQ(page.find('\r'), std::string::npos);
+    EXPECT_EQ(line(page, 2), "<title>Solvane</title><style>");
+    EXPECT_EQ(line(page, 10), "<h1>Solvane</h1>");
+    EXPECT_EQ(line(page, 13),
+              "<button id=\"r\">\u062f\u0648\u0628\u0627\u0631\u0647 "
+              "\u0628\u06a9\u0648\u0634 \u00b7 Retry</button>");
+    EXPECT_EQ(line(page, 14),
+              "<small>\u06a9\u062f\u0650 \u062e\u0637\u0627 \u00b7 error 12</small>");
+    EXPECT_EQ(line(page, 16),
+              "var U=\"https://h/app/solvane?a=1&b=2\";function go(){location.replace(U);}");
+    EXPECT_EQ(line(page, 17), "document.getElementById('r').onclick=go;setInterval(go,10000);");
+    EXPECT_EQ(line(page, 18), "</script></body></html>");
+    EXPECT_NE(line(page, 11).find("\u0645\u06cc\u200c\u06a9\u0648\u0634\u06cc\u0645"),
+              std::string::npos)
+        << "the zero-width non-joiner of the Persian message";
+    EXPECT_NE(line(page, 12).find(" \u2014 "), std::string::npos);
+}
+
+TEST(OfflinePage, ATitleWithMarkupIsShownAsTextInBothPlaces) {
+    const std::string page = offline_page({"<b>A & \"B\"</b>", "https://h/"}, 6);
+    EXPECT_EQ(line(page, 2), "<title>&lt;b&gt;A &amp; &quot;B&quot;&lt;/b&gt;</title><style>");
+    EXPECT_EQ(line(page, 10), "<h1>&lt;b&gt;A &amp; &quot;B&quot;&lt;/b&gt;</h1>");
+}
+
+TEST(OfflinePage, AStartAddressThatTriesToBreakOutStaysInsideItsString) {
+    const std::string address = "https://h/?q=\"x\\y\nz</script><script>alert(1)//";
+    const std::string page = offline_page({"T", address}, 12);
+    EXPECT_EQ(count(page, "</script>"), 1u) << "only the page's own closing tag";
+    EXPECT_EQ(count(page, "<script>"), 1u);
+    EXPECT_EQ(count(page, "\n"), 17u) << "the line feed is escaped";
+    EXPECT_EQ(line(page, 16),
+              "var U=" + script_string_literal(address) + ";function go(){location.replace(U);}");
+    EXPECT_EQ(line(page, 16).find("&quot;"), std::string::npos) << "no character reference";
+}
+
+TEST(OfflinePage, TheErrorLineCarriesTheStatusInDecimal) {
+    struct Case {
+        int status;
+        const char* ending;
+    };
+    const Case cases[] = {{12, "error 12</small>"},
+                          {0, "error 0</small>"},
+                          {-3, "error -3</small>"},
+                          {2147483647, "error 2147483647</small>"}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(line(offline_page({"T", "https://h/"}, c.status), 14).ends_with(c.ending))
+            << c.status;
+    }
+}
+
+TEST(OfflinePageFor, EveryFailureButACancelledOneBringsThePage) {
+    const OfflinePageState state{"Solvane", "https://h/app/solvane"};
+    struct Case {
+        int status;
+        bool shown;
+    };
+    const Case cases[] = {{framework::web_error::operation_canceled, false},
+                          {framework::web_error::cannot_connect, true},
+                          {framework::web_error::host_name_not_resolved, true},
+                          {framework::web_error::certificate_is_invalid, true},
+                          {framework::web_error::unknown, true}};
+    for (const auto& c : cases) {
+        const framework::NavigationFailure failure{
+            .uri = "https://h/app/solvane?handoff",
+            .web_error_status = c.status,
+            .cancelled = c.status == framework::web_error::operation_canceled};
+        auto page = offline_page_for(state, failure);
+        ASSERT_EQ(page.has_value(), c.shown) << c.status;
+        if (page) {
+            EXPECT_EQ(*page, offline_page(state, c.status));
+            EXPECT_NE(page->find("var U=\"https://h/app/solvane\";"), std::string::npos)
+                << "the retry goes to the start address, not the failed one";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace solvane::shell
