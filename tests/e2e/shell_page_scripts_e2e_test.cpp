@@ -58,6 +58,12 @@ protected:
                           .headers = {{"Content-Type", "text/html; charset=utf-8"}}});
     }
 
+    // A page that opens a panel window with `args` and reports the outcome.
+    static void serve_opener(const std::string& path, const json& args) {
+        serve_page(path, "shellOutcome('ormel_open_window', " + args.dump() +
+                             ").then(function (outcome) { shellReport('opened', outcome); });");
+    }
+
     static std::vector<json> all_reports(const std::string& name) {
         std::vector<json> reports;
         for (const auto& text : server_->wait_reports(name, 0ms)) {
@@ -98,11 +104,8 @@ std::vector<std::vector<std::string>> runs_of(const std::vector<json>& runs,
     return found;
 }
 
-TEST_F(PageScripts, TheBridgeAnswersPingsAndSpeaksThroughTheSpeechCommands) {
-    auto run = start_with_tools("https://localhost/pages/shell_bridge.html?home=" + home_domain,
-                                {"which", "spd-say"});
-    ASSERT_TRUE(run);
-    auto seen = report("bridge", *run);
+// What the bridge test page saw, and what its messages ran, where native speech exists.
+void expect_the_bridge_answered(const json* seen, const RecordingTools& tools) {
     ASSERT_TRUE(seen);
     EXPECT_EQ((*seen)["desktop"], true);
     EXPECT_EQ((*seen)["installed"], true);
@@ -155,9 +158,9 @@ TEST_F(PageScripts, TheBridgeAnswersPingsAndSpeaksThroughTheSpeechCommands) {
     }
     std::ranges::sort(spoken);
     const std::size_t commands = spoken.size() + 2;  // the speaks, the stop, tts_available
-    auto runs = tools_->wait_runs(spoken.size() * 3 + 3);
+    auto runs = tools.wait_runs(spoken.size() * 3 + 3);
     std::this_thread::sleep_for(500ms);
-    runs = tools_->runs();
+    runs = tools.runs();
     EXPECT_EQ(runs_of(runs, "spd-say", false), spoken);
     // Each speak and the one stop after the probe cancel first; the probe runs for each
     // command, the cache of tts_available once.
@@ -165,10 +168,18 @@ TEST_F(PageScripts, TheBridgeAnswersPingsAndSpeaksThroughTheSpeechCommands) {
     EXPECT_EQ(runs_of(runs, "which", false).size(), commands);
 }
 
+const std::string bridge_page = "https://localhost/pages/shell_bridge.html?home=" + home_domain;
+
+TEST_F(PageScripts, TheBridgeAnswersPingsAndSpeaksThroughTheSpeechCommands) {
+    auto run = start_with_tools(bridge_page, {"which", "spd-say"});
+    ASSERT_TRUE(run);
+    auto seen = report("bridge", *run);
+    expect_the_bridge_answered(seen ? &*seen : nullptr, *tools_);
+}
+
 TEST_F(PageScripts, WithoutNativeSpeechNoPingIsAnsweredAndNothingRuns) {
     // `which` fails: there is no spd-say beside it.
-    auto run = start_with_tools(
-        "https://localhost/pages/shell_bridge.html?absent&home=" + home_domain, {"which"});
+    auto run = start_with_tools(bridge_page + "&absent", {"which"});
     ASSERT_TRUE(run);
     auto seen = report("bridge", *run);
     ASSERT_TRUE(seen);
@@ -409,6 +420,54 @@ TEST_F(PageScripts, TheGuardNeverNavigatesAChildFrame) {
     EXPECT_EQ((*frame)["href"], "https://localhost/");
     EXPECT_EQ((*frame)["top"], false);
     EXPECT_EQ(all_reports("arrival").size(), 1U);
+}
+
+// ---- Panel windows ----
+
+TEST_F(PageScripts, APanelWindowUnderAnAdmittedLabelCarriesTheBridge) {
+    serve_opener("/opener", {{"url", bridge_page}, {"label", "private-bridge"}});
+    auto run = start_with_tools("https://localhost/opener", {"which", "spd-say"});
+    ASSERT_TRUE(run);
+    auto opened = report("opened", *run);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(*opened, (json{{"ok", nullptr}}));
+    auto seen = report("bridge", *run);
+    expect_the_bridge_answered(seen ? &*seen : nullptr, *tools_);
+}
+
+TEST_F(PageScripts, APanelWindowUnderTheDefaultLabelNeverGetsAPong) {
+    // The access grant refuses every command of an "ormel-game" window, tts_available included.
+    serve_opener("/opener", {{"url", bridge_page + "&absent"}});
+    auto run = start_with_tools("https://localhost/opener", {"which", "spd-say"});
+    ASSERT_TRUE(run);
+    auto seen = report("bridge", *run);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ((*seen)["desktop"], true);
+    EXPECT_EQ((*seen)["earlyPongs"], json::array());
+    EXPECT_EQ((*seen)["pongs"], json::array());
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(tools_->runs().empty()) << json(tools_->runs()).dump();
+}
+
+TEST_F(PageScripts, APanelWindowsScopeGuardGoesBackToThePanelAddress) {
+    // The main window's start address, from the command line, is another panel; the panel
+    // window opened on the launcher root goes back to the built-in panel address.
+    const std::string panel_address =
+        "https://" + std::string(build::home_host) + "/app/solvane?standalone=1&sv=1.0.0.2";
+    serve_opener("/app/other", {{"url", "https://localhost/"}, {"label", "private-scope"}});
+    serve_page("/app/solvane",
+               "shellReport('arrival', {href: location.href, panel: window.__OM_PANEL_URL,"
+               "  lang: typeof window.__OM_BOOT_LANG, referrer: document.referrer});");
+    serve_page("/", report_stay);
+    auto run = ShellRun::start({"https://localhost/app/other?from=command-line"});
+    ASSERT_TRUE(run);
+    auto arrival = report("arrival", *run);
+    ASSERT_TRUE(arrival);
+    EXPECT_EQ(*arrival, (json{{"href", panel_address},
+                              {"panel", panel_address},
+                              {"lang", "undefined"},
+                              {"referrer", "https://localhost/"}}));
+    EXPECT_TRUE(all_reports("stayed").empty());
 }
 
 }  // namespace
