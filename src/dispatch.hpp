@@ -9,6 +9,7 @@
 #include "app_window_commands.hpp"
 #include "framework/command.hpp"
 #include "gate_commands.hpp"
+#include "speech_commands.hpp"
 #include "window_commands.hpp"
 
 namespace solvane::shell {
@@ -34,6 +35,9 @@ inline constexpr std::array COMMAND_TABLE{
     CommandEntry{"ormel_gate_open", &commands::gate_open},
     CommandEntry{"ormel_gate_show", &commands::gate_show},
     CommandEntry{"ormel_app_ready", &commands::app_ready},
+    CommandEntry{"tts_available", &commands::tts_available},
+    CommandEntry{"tts_speak", &commands::tts_speak},
+    CommandEntry{"tts_stop", &commands::tts_stop},
 };
 
 // The entry whose name equals `command` byte for byte, or nullptr.
