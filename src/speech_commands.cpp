@@ -1,13 +1,12 @@
 #include "speech_commands.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "platform/process.hpp"
+#include "textkit/utf8.hpp"
+#include "textkit/white_space.hpp"
 
 namespace solvane::shell {
 namespace {
@@ -75,28 +74,15 @@ float speech_rate_from_number(double rate) {
 }
 
 std::string_view first_code_points(std::string_view utf8, std::size_t count) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
-    const auto length = static_cast<int32_t>(utf8.size());
-    int32_t offset = 0;
-    for (std::size_t taken = 0; taken < count && offset < length; ++taken) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, offset, length, c);
+    std::size_t length = 0;
+    for (std::size_t taken = 0; taken < count && length < utf8.size(); ++taken) {
+        length += textkit::first_code_point(utf8.substr(length)).bytes.size();
     }
-    return utf8.substr(0, static_cast<std::size_t>(offset));
+    return utf8.substr(0, length);
 }
 
 bool is_only_white_space(std::string_view utf8) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
-    const auto length = static_cast<int32_t>(utf8.size());
-    int32_t offset = 0;
-    while (offset < length) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, offset, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) {
-            return false;
-        }
-    }
-    return true;
+    return textkit::trim_white_space(utf8).empty();
 }
 
 std::vector<std::string> speech_arguments(float rate, const std::optional<std::string>& lang,
