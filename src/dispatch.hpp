@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "framework/command.hpp"
+#include "update_commands.hpp"
 
 namespace solvane::shell {
 
@@ -34,6 +35,9 @@ inline constexpr std::array COMMAND_TABLE{
     CommandEntry{"ormel_gate_open", &commands::gate_open},
     CommandEntry{"ormel_gate_show", &commands::gate_show},
     CommandEntry{"ormel_app_ready", &commands::app_ready},
+    CommandEntry{"ormel_update_begin", &commands::update_begin},
+    CommandEntry{"ormel_update_chunk", &commands::update_chunk},
+    CommandEntry{"ormel_update_install", &commands::update_install},
 };
 
 // The entry whose name equals `command` byte for byte, or nullptr.

@@ -1,6 +1,6 @@
 # The program: start-up rules, setup, the dispatcher, and the shell end to end.
 foreach(module panel_address quoted_form boot_language panel_window app_window dispatch init_script
-               setup environment title signin_flags)
+               setup environment title signin_flags update_rules)
   solvane_add_test(shell_${module}_test LABEL unit SOURCES unit/shell_${module}_test.cpp LIBS shell)
 endforeach()
 
