@@ -14,3 +14,11 @@ foreach(suite startup commands)
                    LIBS shell_e2e_harness framework_core build_settings LOCKS port443)
   add_dependencies(shell_${suite}_e2e_test ormel-solvane)
 endforeach()
+
+# The update commands on real files, with installer fixtures signed at test time.
+if(TARGET installer_fixtures)
+  solvane_add_test(shell_update_commands_test LABEL integration
+                   SOURCES integration/shell_update_commands_test.cpp
+                   LIBS shell installer_fixtures framework_core)
+  add_dependencies(shell_update_commands_test appimage_fixture)
+endif()

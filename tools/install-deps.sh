@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils openbox dbus dbus-x11 gnome-keyring
   python3 openssl ca-certificates iproute2
+  libgpgme-dev libssl-dev gnupg gpg-agent binutils
+  clang-19 libclang-rt-19-dev
 )
 
 missing=()
