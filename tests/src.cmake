@@ -21,4 +21,7 @@ if(TARGET installer_fixtures)
                    SOURCES integration/shell_update_commands_test.cpp
                    LIBS shell installer_fixtures framework_core)
   add_dependencies(shell_update_commands_test appimage_fixture)
+  solvane_add_test(shell_update_e2e_test LABEL e2e SOURCES e2e/shell_update_e2e_test.cpp
+                   LIBS shell_e2e_harness installer_fixtures LOCKS port443)
+  add_dependencies(shell_update_e2e_test ormel-solvane appimage_fixture)
 endif()
