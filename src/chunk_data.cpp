@@ -1,7 +1,9 @@
 #include "chunk_data.hpp"
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 namespace solvane::shell {
 namespace {
@@ -36,6 +38,33 @@ constexpr std::array<std::uint8_t, 256> make_table() {
 
 constexpr std::array<std::uint8_t, 256> meaning = make_table();
 
+// The fast path's tables: a character's 6 bits already at their place in a quantum of 24 bits,
+// or a bit above those 24 for any character that is not one of the 64.
+constexpr std::uint32_t not_plain = 1u << 24;
+
+constexpr std::array<std::uint32_t, 256> shifted_table(unsigned shift) {
+    std::array<std::uint32_t, 256> table{};
+    for (std::size_t c = 0; c < table.size(); ++c) {
+        table[c] = meaning[c] < 64 ? std::uint32_t{meaning[c]} << shift : not_plain;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint32_t, 256> first = shifted_table(18);
+constexpr std::array<std::uint32_t, 256> second = shifted_table(12);
+constexpr std::array<std::uint32_t, 256> third = shifted_table(6);
+constexpr std::array<std::uint32_t, 256> fourth = shifted_table(0);
+
+// Writes the quantum's three bytes with one four-byte store; the fourth byte is overwritten
+// by the next quantum or cut off at the end (the output buffer has room for it).
+void store_quantum(std::uint8_t* out, std::uint32_t quantum) {
+    std::uint32_t big_endian = quantum << 8;
+    if constexpr (std::endian::native == std::endian::little) {
+        big_endian = std::byteswap(big_endian);
+    }
+    std::memcpy(out, &big_endian, sizeof big_endian);
+}
+
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, BadChunkData> decode_chunk_data(std::string_view data) {
@@ -51,17 +80,12 @@ std::expected<std::vector<std::uint8_t>, BadChunkData> decode_chunk_data(std::st
         // Whole quanta of four plain characters, three bytes each.
         if (waiting == 0) {
             while (i + 4 <= size) {
-                const std::uint32_t a = meaning[in[i]];
-                const std::uint32_t b = meaning[in[i + 1]];
-                const std::uint32_t c = meaning[in[i + 2]];
-                const std::uint32_t d = meaning[in[i + 3]];
-                if (((a | b | c | d) & 0xC0u) != 0) {
+                const std::uint32_t quantum =
+                    first[in[i]] | second[in[i + 1]] | third[in[i + 2]] | fourth[in[i + 3]];
+                if (quantum >= not_plain) {
                     break;
                 }
-                const std::uint32_t quantum = (a << 18) | (b << 12) | (c << 6) | d;
-                out[0] = static_cast<std::uint8_t>(quantum >> 16);
-                out[1] = static_cast<std::uint8_t>(quantum >> 8);
-                out[2] = static_cast<std::uint8_t>(quantum);
+                store_quantum(out, quantum);
                 out += 3;
                 i += 4;
             }
