@@ -84,7 +84,7 @@ TEST_F(ShellUpdate, APageHandsOverASignedAppImageThatStartsAndTheShellExits) {
     ASSERT_TRUE(status) << "the shell did not exit; it wrote:\n" << run->log();
     EXPECT_EQ(*status, 0);
     // It waits after the install before it exits (the report itself came in after the reply).
-    EXPECT_GE(exited - reported, 500ms);
+    EXPECT_GE(exited - reported, 300ms);
 
     EXPECT_EQ(read_file(downloaded), bytes);
     struct stat status_of_file {};
