@@ -10,6 +10,7 @@
 #include "framework/command.hpp"
 #include "gate_commands.hpp"
 #include "speech_commands.hpp"
+#include "update_commands.hpp"
 #include "window_commands.hpp"
 
 namespace solvane::shell {
@@ -38,6 +39,9 @@ inline constexpr std::array COMMAND_TABLE{
     CommandEntry{"tts_available", &commands::tts_available},
     CommandEntry{"tts_speak", &commands::tts_speak},
     CommandEntry{"tts_stop", &commands::tts_stop},
+    CommandEntry{"ormel_update_begin", &commands::update_begin},
+    CommandEntry{"ormel_update_chunk", &commands::update_chunk},
+    CommandEntry{"ormel_update_install", &commands::update_install},
 };
 
 // The entry whose name equals `command` byte for byte, or nullptr.
