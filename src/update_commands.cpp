@@ -52,9 +52,12 @@ CommandReply ormel_update_begin(UpdateSlot& slot, std::string_view filename, std
     if (!temp) {
         return error(temp.error().text);
     }
+    // The temporary folder may be shared with other users: the download folder is used only
+    // when it is this user's own, so nobody else can swap the installer between its check and
+    // its start.
     const std::filesystem::path folder = *temp / download_folder_name;
-    if (auto made = platform::create_folders(folder); !made) {
-        return error(made.error().text);
+    if (const std::error_code made = platform::create_private_directory(folder); made) {
+        return error(made.message());
     }
     const std::filesystem::path file = folder / *name;
     if (auto made = platform::create_empty_file(file); !made) {

@@ -50,15 +50,6 @@ std::expected<FileDescriptor, SystemError> open_file(const std::filesystem::path
 
 }  // namespace
 
-std::expected<void, SystemError> create_folders(const std::filesystem::path& folder) {
-    std::error_code failure;
-    std::filesystem::create_directories(folder, failure);
-    if (failure) {
-        return std::unexpected(SystemError{failure.message()});
-    }
-    return {};
-}
-
 std::expected<void, SystemError> create_empty_file(const std::filesystem::path& file) {
     auto fd = open_file(file, O_WRONLY | O_CREAT | O_TRUNC);
     if (!fd) {

@@ -106,6 +106,24 @@ TEST_F(UpdateCommands, BeginRefusesBadNamesAndKindsBeforeAnyFileWork) {
     EXPECT_FALSE(slot_state().file_path);
 }
 
+TEST_F(UpdateCommands, BeginRefusesADownloadFolderThatAnotherUserMade) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "making a folder of another user needs root";
+    }
+    fs::create_directories(temp_ / "ormel-update");
+    ASSERT_EQ(::chown((temp_ / "ormel-update").c_str(), 65534, 65534), 0);
+    const auto reply = begin("Setup.exe", 10);
+    ASSERT_FALSE(reply) << "a folder someone else owns could have its installer swapped";
+    EXPECT_FALSE(fs::exists(download("Setup.exe")));
+    EXPECT_FALSE(slot_state().file_path);
+}
+
+TEST_F(UpdateCommands, TheDownloadFolderIsTheUsersOwnAlone) {
+    ASSERT_TRUE(begin("Setup.exe"));
+    const auto permissions = fs::status(temp_ / "ormel-update").permissions();
+    EXPECT_EQ(permissions & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+}
+
 TEST_F(UpdateCommands, ASecondBeginTruncatesTheSameNameAndLeavesAnotherInPlace) {
     ASSERT_TRUE(begin("Tool.msi"));
     ASSERT_EQ(chunk("QUJD"), CommandReply(3));

@@ -45,9 +45,6 @@ std::expected<std::string, std::error_code> read_file(const std::filesystem::pat
 std::optional<std::chrono::system_clock::time_point> modification_time(
     const std::filesystem::path& path);
 
-// Creates `folder` with any missing parents; an existing folder counts as success.
-std::expected<void, SystemError> create_folders(const std::filesystem::path& folder);
-
 // Creates `file` empty, truncating an existing file of that name to length 0, and closes it.
 std::expected<void, SystemError> create_empty_file(const std::filesystem::path& file);
 
