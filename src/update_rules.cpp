@@ -12,12 +12,6 @@ bool kept_in_name(char c) {
     return textkit::is_ascii_alphanumeric(c) || c == '-' || c == '.' || c == '_';
 }
 
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    std::ranges::transform(lower, lower.begin(), textkit::to_ascii_lower);
-    return lower;
-}
-
 }  // namespace
 
 std::expected<std::string, BadInstallerName> clean_installer_name(std::string_view filename) {
@@ -38,7 +32,7 @@ std::expected<std::string, BadInstallerName> clean_installer_name(std::string_vi
 }
 
 std::optional<InstallerKind> installer_kind(std::string_view name) {
-    const std::string lower = ascii_lower(name);
+    const std::string lower = textkit::to_ascii_lower(name);
     for (const auto& entry : INSTALLER_KINDS) {
         if (lower.ends_with(entry.ending)) {
             return entry.kind;
@@ -48,7 +42,7 @@ std::optional<InstallerKind> installer_kind(std::string_view name) {
 }
 
 InstallerLaunch installer_launch(const std::filesystem::path& path) {
-    const std::string lower = ascii_lower(path.filename().string());
+    const std::string lower = textkit::to_ascii_lower(path.filename().string());
     if (lower.ends_with(".exe") || lower.ends_with(".msi")) {
         return {"cmd", {"/C", "start", "", path.string(), "/S", "/UPDATE", "/R"}, true};
     }

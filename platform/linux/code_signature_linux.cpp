@@ -19,6 +19,7 @@
 
 #include "openpgp_verify.hpp"
 #include "platform/code_signature.hpp"
+#include "textkit/ascii.hpp"
 
 namespace solvane::platform {
 namespace {
@@ -82,13 +83,6 @@ struct Range {
     std::uint64_t offset = 0;
     std::uint64_t size = 0;
 };
-
-std::string ascii_lower(std::string text) {
-    std::ranges::transform(text, text.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return text;
-}
 
 std::optional<std::uint64_t> decimal(std::string_view field) {
     while (!field.empty() && field.back() == ' ') {
@@ -361,7 +355,7 @@ std::expected<void, Failure> verify_appimage(const ReadOnlyFile& file, std::uint
 
 std::expected<void, SignatureFailure> verify_code_signature(const std::filesystem::path& file,
                                                             const TrustedPublisher& publisher) {
-    const std::string name = ascii_lower(file.filename().string());
+    const std::string name = textkit::to_ascii_lower(file.filename().string());
     const bool debian_package = name.ends_with(".deb");
     if (!debian_package && !name.ends_with(".appimage")) {
         return std::unexpected(Failure::unsupported_kind);
