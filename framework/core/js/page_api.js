@@ -5,7 +5,10 @@
 //   event.emit(name, payload)       -> promise; every webview's listeners of `name` get it
 //   event.emit_to(label, name, payload)
 // Commands travel as POST requests to the framework's command scheme; the native side learns
-// the calling frame from the request's Origin header, which the page cannot set.
+// the calling frame from the request's Origin header, which the page cannot set. A call with a
+// small body is sent with keepalive, so that a navigation the page starts does not cancel it
+// before the old document is gone (such bodies may add up to 64 KiB in flight); larger bodies
+// travel as plain requests.
 (function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__WEBAPP__')) {
@@ -18,7 +21,19 @@
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const isView = ArrayBuffer.isView;
+  const encoder = new TextEncoder();
   const endpoint = 'ipc://localhost/';
+  const keepaliveQuota = 65536;
+  let keepaliveInFlight = 0;
+
+  // The body's size in bytes, as far as it matters against the keepalive quota.
+  function bodyBytes(body) {
+    if (typeof body !== 'string') {
+      return body.byteLength;
+    }
+    // A UTF-16 code unit takes at most three bytes of UTF-8.
+    return body.length * 3 <= keepaliveQuota ? body.length * 3 : encoder.encode(body).length;
+  }
 
   function errorText(error) {
     if (typeof error === 'string') {
@@ -41,13 +56,23 @@
         body = stringify(args === undefined ? {} : args);
         type = 'application/json';
       }
+      const bytes = bodyBytes(body);
+      const keepalive = keepaliveInFlight + bytes <= keepaliveQuota;
       request = fetchRequest(endpoint + encode(String(cmd)), {
         method: 'POST',
         body: body,
         headers: { 'Content-Type': type },
         cache: 'no-store',
         credentials: 'omit',
+        keepalive: keepalive,
       });
+      if (keepalive) {
+        keepaliveInFlight += bytes;
+        const done = function () {
+          keepaliveInFlight -= bytes;
+        };
+        request.then(done, done);
+      }
     } catch (error) {
       return Promise.reject(errorText(error));
     }
