@@ -5,6 +5,7 @@
 
 #include "signin/handoff.hpp"
 #include "solvane/build_settings.hpp"
+#include "urlkit/url.hpp"
 
 namespace solvane::signin {
 namespace {
@@ -64,6 +65,21 @@ TEST(SafeNextPath, KeepsOnlyAPathOnTheSameOrigin) {
         ASSERT_FALSE(path.empty());
         EXPECT_EQ(path[0], '/');
         EXPECT_FALSE(path.starts_with("//")) << c.address;
+    }
+}
+
+// Found by next_path_fuzz: the URL parser reads "\" as "/" in an https address and drops tabs
+// and line breaks, so these paths name another host. Enabled once safe_next_path is mended.
+TEST(SafeNextPath, DISABLED_ABackslashOrATabNeverLeadsToAnotherHost) {
+    const auto base = urlkit::parse("https://" + std::string(build::home_host) + "/");
+    ASSERT_TRUE(base);
+    for (const std::string address :
+         {"/\\//\\/a/../", "https://h.example/\\evil.example/x", "/\\evil.example",
+          "/\t/evil.example", "/\n/evil.example", "https://h.example/\r\\evil.example"}) {
+        const auto path = safe_next_path(address);
+        const auto url = urlkit::parse(path, *base);
+        ASSERT_TRUE(url) << path;
+        EXPECT_EQ(url->hostname(), base->hostname()) << address << " gives " << path;
     }
 }
 
