@@ -26,13 +26,16 @@
   const keepaliveQuota = 65536;
   let keepaliveInFlight = 0;
 
-  // The body's size in bytes, as far as it matters against the keepalive quota.
+  // The body's size in bytes; a text longer than the quota in code units is beyond it in bytes
+  // too, and is not measured.
   function bodyBytes(body) {
+    if (body === undefined) {
+      return 0;  // what JSON cannot write (a function, say) goes as an empty body
+    }
     if (typeof body !== 'string') {
       return body.byteLength;
     }
-    // A UTF-16 code unit takes at most three bytes of UTF-8.
-    return body.length * 3 <= keepaliveQuota ? body.length * 3 : encoder.encode(body).length;
+    return body.length > keepaliveQuota ? Infinity : encoder.encode(body).length;
   }
 
   function errorText(error) {
@@ -46,6 +49,7 @@
   // name that cannot be encoded reject it too.
   function invoke(cmd, args) {
     let request;
+    let released;
     try {
       let body;
       let type;
@@ -68,15 +72,17 @@
       });
       if (keepalive) {
         keepaliveInFlight += bytes;
-        const done = function () {
-          keepaliveInFlight -= bytes;
-        };
-        request.then(done, done);
       }
+      released = function () {
+        if (keepalive) {
+          keepaliveInFlight -= bytes;
+        }
+      };
     } catch (error) {
       return Promise.reject(errorText(error));
     }
-    return request.then(
+    // A keepalive call counts against the quota until its answer has been read whole.
+    const answer = request.then(
       function (response) {
         return response.text().then(function (text) {
           if (!response.ok) {
@@ -88,6 +94,8 @@
       function (error) {
         throw errorText(error);
       });
+    answer.then(released, released);
+    return answer;
   }
 
   // Listener id -> { event, handler }, for this document only. The ids start at a random point
