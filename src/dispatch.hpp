@@ -9,6 +9,7 @@
 #include "app_window_commands.hpp"
 #include "framework/command.hpp"
 #include "gate_commands.hpp"
+#include "signin/signin_commands.hpp"
 #include "window_commands.hpp"
 
 namespace solvane::shell {
@@ -34,6 +35,11 @@ inline constexpr std::array COMMAND_TABLE{
     CommandEntry{"ormel_gate_open", &commands::gate_open},
     CommandEntry{"ormel_gate_show", &commands::gate_show},
     CommandEntry{"ormel_app_ready", &commands::app_ready},
+    CommandEntry{"ormel_signin_mint", &commands::signin_mint},
+    CommandEntry{"ormel_signin_share", &commands::signin_share},
+    CommandEntry{"ormel_signin_state", &commands::signin_state},
+    CommandEntry{"ormel_signin_forget", &commands::signin_forget},
+    CommandEntry{"ormel_signin_forget_here", &commands::signin_forget_here},
 };
 
 // The entry whose name equals `command` byte for byte, or nullptr.
