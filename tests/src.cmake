@@ -18,3 +18,17 @@ foreach(suite startup commands windows offline)
                    LIBS shell_e2e_harness framework_core build_settings LOCKS port443)
   add_dependencies(shell_${suite}_e2e_test ormel-solvane)
 endforeach()
+
+# The sign-in commands, the start-up policy and the flags with the real Secret Service and the
+# fake platform server (run them under tools/test-session.sh). The flags' program test uses the
+# build's own credential-store entry, which the end-to-end tests share.
+foreach(suite commands startup cli)
+  set(lock_args)
+  if(suite STREQUAL "cli")
+    set(lock_args LOCKS port443)
+  endif()
+  solvane_add_test(shell_signin_${suite}_test LABEL integration
+                   SOURCES integration/shell_signin_${suite}_test.cpp LIBS shell ${lock_args})
+  target_include_directories(shell_signin_${suite}_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/integration)
+endforeach()
+add_dependencies(shell_signin_cli_test ormel-solvane)
