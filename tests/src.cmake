@@ -13,11 +13,12 @@ pkg_check_modules(E2E_X11 REQUIRED IMPORTED_TARGET x11 xtst)
 add_library(shell_e2e_harness STATIC e2e/shell_harness.cpp e2e/x_display.cpp)
 target_include_directories(shell_e2e_harness PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
 target_link_libraries(shell_e2e_harness PUBLIC test_support platform PRIVATE PkgConfig::E2E_X11 solvane_warnings)
-foreach(suite startup commands windows offline)
+foreach(suite startup commands windows offline signin)
   solvane_add_test(shell_${suite}_e2e_test LABEL e2e SOURCES e2e/shell_${suite}_e2e_test.cpp
                    LIBS shell_e2e_harness framework_core build_settings LOCKS port443)
   add_dependencies(shell_${suite}_e2e_test ormel-solvane)
 endforeach()
+target_link_libraries(shell_signin_e2e_test PRIVATE shared_signin)
 
 # The sign-in commands, the start-up policy and the flags with the real Secret Service and the
 # fake platform server (run them under tools/test-session.sh). The flags' program test uses the

@@ -105,19 +105,23 @@ TaskOutcome with_context(const SigninSettings& settings, std::filesystem::path d
     return result;
 }
 
+// Runs `work` where it was started, a failure that escapes it counting as not run to its end.
+asio::awaitable<TaskOutcome> run_guarded(std::function<TaskOutcome()> work) {
+    try {
+        co_return work();
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 // Runs a blocking body on the blocking pool and waits for it without holding the async worker.
+// (The coroutines here keep every object that lives across a suspension in a named local: a
+// temporary in a co_await expression is not reliably destroyed exactly once by this compiler.)
 asio::awaitable<TaskOutcome> on_blocking_pool(asio::thread_pool& pool,
                                               std::function<TaskOutcome()> work) {
-    co_return co_await asio::co_spawn(
-        pool,
-        [work = std::move(work)]() -> asio::awaitable<TaskOutcome> {
-            try {
-                co_return work();
-            } catch (...) {
-                co_return std::nullopt;
-            }
-        },
-        asio::use_awaitable);
+    auto joined = asio::co_spawn(pool, run_guarded(std::move(work)), asio::use_awaitable);
+    TaskOutcome outcome = co_await std::move(joined);
+    co_return outcome;
 }
 
 // The calling window when it is the main panel window; else the framework's error, or "no".
@@ -152,10 +156,13 @@ asio::awaitable<TaskOutcome> forget_shared_signin(const framework::ShellHandle& 
     if (!lib::shared_signin_enabled()) {
         co_return TaskResult(false);
     }
-    co_return co_await on_blocking_pool(
-        app.blocking_pool(), [settings = program_signin_settings(), dir = lib::signin_dir()] {
-            return forget_signin_task(settings, dir);
-        });
+    std::function<TaskOutcome()> work = [settings = program_signin_settings(),
+                                         dir = lib::signin_dir()] {
+        return forget_signin_task(settings, dir);
+    };
+    auto joined = on_blocking_pool(app.blocking_pool(), std::move(work));
+    TaskOutcome outcome = co_await std::move(joined);
+    co_return outcome;
 }
 
 using BlockingBody = TaskOutcome (*)(const SigninSettings&, const std::string&,
@@ -183,10 +190,11 @@ asio::awaitable<void> mint_or_share(framework::CommandCall call, std::string_vie
         call.resolve(false);
         co_return;
     }
-    auto outcome = co_await on_blocking_pool(
-        call.app().blocking_pool(),
-        [settings = program_signin_settings(), argument = std::move(*argument),
-         dir = lib::signin_dir(), body] { return body(settings, argument, dir); });
+    std::function<TaskOutcome()> work = [settings = program_signin_settings(),
+                                         argument = std::move(*argument), dir = lib::signin_dir(),
+                                         body] { return body(settings, argument, dir); };
+    auto joined = on_blocking_pool(call.app().blocking_pool(), std::move(work));
+    const TaskOutcome outcome = co_await std::move(joined);
     call.reply(task_reply(outcome));
 }
 
@@ -258,11 +266,11 @@ framework::CommandReply task_reply(const TaskOutcome& outcome) {
 namespace solvane::shell::commands {
 
 asio::awaitable<void> signin_mint(framework::CommandCall call) {
-    co_await signin::mint_or_share(std::move(call), "access", &signin::mint_signin_task);
+    return signin::mint_or_share(std::move(call), "access", &signin::mint_signin_task);
 }
 
 asio::awaitable<void> signin_share(framework::CommandCall call) {
-    co_await signin::mint_or_share(std::move(call), "ticket", &signin::adopt_signin_task);
+    return signin::mint_or_share(std::move(call), "ticket", &signin::adopt_signin_task);
 }
 
 void signin_state(framework::CommandCall& call) {
@@ -277,7 +285,8 @@ void signin_state(framework::CommandCall& call) {
 
 asio::awaitable<void> signin_forget(framework::CommandCall call) {
     signin::WorkerOnAbandon guard(call);
-    const auto outcome = co_await signin::forget_shared_signin(call.app());
+    auto joined = signin::forget_shared_signin(call.app());
+    const signin::TaskOutcome outcome = co_await std::move(joined);
     call.reply(signin::task_reply(outcome));
 }
 
@@ -288,7 +297,8 @@ asio::awaitable<void> signin_forget_here(framework::CommandCall call) {
         call.reject(std::move(window.error()));
         co_return;
     }
-    const auto outcome = co_await signin::forget_shared_signin(call.app());
+    auto joined = signin::forget_shared_signin(call.app());
+    const signin::TaskOutcome outcome = co_await std::move(joined);
     if (outcome && *outcome) {
         signin::forget_here_page_steps(*window);
     }
