@@ -202,6 +202,19 @@ TEST_F(ShellSignin, ASignOutElsewhereClearsTheMainWindowAndReturnsToTheStartAddr
     std::this_thread::sleep_for(3500ms);
     EXPECT_EQ(loads().size(), 2u);
     EXPECT_EQ(count_of(run->log(), watch_line), 1u) << run->log();
+
+    // A lower stamp, a negative one and a deleted marker are no news; the next sign-out is.
+    for (const char* stale : {"5\n", "-7\n"}) {
+        std::ofstream(dir_ / "signed-out-at", std::ios::trunc) << stale;
+        std::this_thread::sleep_for(2s);
+    }
+    fs::remove(dir_ / "signed-out-at");
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(loads().size(), 2u);
+    sign_out_elsewhere();
+    ASSERT_TRUE(loads_reach(3)) << run->log();
+    EXPECT_EQ(loads()[2]["cookie"], "");
+    EXPECT_EQ(count_of(run->log(), watch_line), 2u) << run->log();
     expect_no_secret(*run);
 }
 
