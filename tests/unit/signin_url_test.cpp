@@ -76,9 +76,9 @@ TEST(SafeNextPath, KeepsOnlyAPathOnTheSameOrigin) {
     }
 }
 
-// Found by next_path_fuzz: the URL parser reads "\" as "/" in an https address and drops tabs
-// and line breaks, so these paths name another host. Enabled once safe_next_path is mended.
-TEST(SafeNextPath, DISABLED_ABackslashOrATabNeverLeadsToAnotherHost) {
+// The forms next_path_fuzz found, read back as the main window reads them: the URL parser takes
+// "\" for "/" in an https address and drops tabs and line breaks.
+TEST(SafeNextPath, ABackslashOrATabNeverLeadsToAnotherHost) {
     const auto base = urlkit::parse("https://" + std::string(build::home_host) + "/");
     ASSERT_TRUE(base);
     for (const std::string address :
