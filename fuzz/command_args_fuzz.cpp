@@ -1,6 +1,7 @@
 // The command transport's argument reading. Input: one byte choosing the command, then the
 // request body. Whatever the body, the call is answered exactly once, with JSON on success and
-// a text on failure, and nothing ends the process.
+// a text on failure, nothing ends the process, and a body read as JSON is no longer JSON with
+// a letter after it.
 
 #include <cstddef>
 #include <cstdint>
@@ -76,23 +77,20 @@ constexpr std::string_view paths[] = {
     "/plugin%3Aapp%7Cregister_listener",
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) {
-        return 0;
-    }
+// Sends one request and checks that it is answered exactly once; gives the answer.
+detail::IpcResponse send(std::string_view path, std::vector<std::uint8_t> body) {
     static const auto app = make_app();
     static const auto window = std::make_shared<detail::WindowState>("main", app);
     detail::IpcRequest request{.method = "POST",
                                .origin = std::string(page_origin),
                                .content_type = "application/json",
-                               .path = std::string(paths[data[0] % std::size(paths)]),
-                               .body = std::vector<std::uint8_t>(data + 1, data + size)};
+                               .path = std::string(path),
+                               .body = std::move(body)};
     std::vector<detail::IpcResponse> responses;
     detail::handle_ipc_request(
         app, window, std::move(request),
         [&responses](detail::IpcResponse response) { responses.push_back(std::move(response)); });
+    window->listeners.clear();  // listen calls would otherwise pile up across inputs
     if (responses.size() != 1) {
         std::abort();
     }
@@ -104,6 +102,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (response.status != 400 || response.body.empty()) {
         std::abort();
     }
-    window->listeners.clear();  // listen calls would otherwise pile up across inputs
+    return responses.front();
+}
+
+bool refused_as_not_json(const detail::IpcResponse& response) {
+    return response.status == 400 && response.body.ends_with("are not valid JSON");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const std::string_view path = paths[data[0] % std::size(paths)];
+    std::vector<std::uint8_t> body(data + 1, data + size);
+    const auto answer = send(path, body);
+    // An empty body stands for no arguments, so only a body that was read needs the second look.
+    if (!body.empty() && !refused_as_not_json(answer)) {
+        body.push_back('x');
+        if (!refused_as_not_json(send(path, std::move(body)))) {
+            std::abort();
+        }
+    }
     return 0;
 }

@@ -1,9 +1,11 @@
-// The stored sign-in record reader: whatever it accepts is a valid record, and that record
-// written and read again is the same record.
+// The stored sign-in record reader: whatever it accepts is a valid record, that record written
+// and read again is the same record, and the accepted text with anything but white space after
+// it is refused.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "signin/shared_record.hpp"
@@ -21,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto again = shared_record_from_json(record->to_json());
     if (!again || *again != *record) {
+        std::abort();
+    }
+    if (shared_record_from_json(std::string(text) + "x")) {
         std::abort();
     }
     return 0;
