@@ -10,7 +10,7 @@
 namespace solvane::signin {
 
 // ORMEL_SIGNIN_DIR when set and not empty (taken as raw bytes, nothing appended); otherwise
-// XDG_RUNTIME_DIR when set and not empty, else the temporary folder (TMPDIR, or /tmp), joined
+// XDG_RUNTIME_DIR when set and not empty, else the system's temporary folder, joined
 // with signin_dir_name(signin_home_hash(HOME)). Reads the environment only; creates nothing.
 std::filesystem::path signin_dir();
 

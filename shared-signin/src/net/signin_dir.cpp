@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/files.hpp"
 #include "textkit/utf8.hpp"
 
 namespace solvane::signin {
@@ -40,10 +41,8 @@ std::filesystem::path signin_dir() {
     std::filesystem::path base;
     if (const char* runtime_dir = non_empty_env("XDG_RUNTIME_DIR")) {
         base = runtime_dir;
-    } else if (const char* temp_dir = non_empty_env("TMPDIR")) {
-        base = temp_dir;
     } else {
-        base = "/tmp";
+        base = platform::temp_folder_location();
     }
     const char* home = std::getenv("HOME");
     return base / signin_dir_name(signin_home_hash(home != nullptr ? home : ""));
