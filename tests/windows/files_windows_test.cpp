@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "env_override.hpp"
 #include "platform/files.hpp"
 #include "signin/device_lock.hpp"
 #include "signin_dir.hpp"
@@ -21,25 +22,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
 
-// Sets an environment variable (nullptr: removes it) for one test and puts the old value back.
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        set(value);
-    }
-    EnvOverride(const EnvOverride&) = delete;
-    EnvOverride& operator=(const EnvOverride&) = delete;
-    ~EnvOverride() { set(old_ ? old_->c_str() : nullptr); }
-
-private:
-    void set(const char* value) const { ::_putenv_s(name_, value != nullptr ? value : ""); }
-
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test_support::EnvOverride;
 
 class WindowsFilesTest : public ::testing::Test {
 protected:
@@ -118,6 +101,23 @@ TEST_F(WindowsFilesTest, WriteNoFollowReplacesTheContent) {
     EXPECT_FALSE(read_file(dir_ / "missing"));
 }
 
+TEST_F(WindowsFilesTest, WriteNoFollowRefusesALink) {
+    const auto target = dir_ / "target";
+    const auto link = dir_ / "link";
+    ASSERT_FALSE(write_no_follow(target, "kept"));
+    // Wine 8 reports success without making the link; the check runs where links are made.
+    const BOOLEAN made = ::CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    const DWORD attributes = ::GetFileAttributesW(link.c_str());
+    if (made == FALSE || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        GTEST_SKIP() << "this system makes no symbolic links here";
+    }
+    EXPECT_TRUE(write_no_follow(link, "planted"));
+    EXPECT_EQ(read_file(target).value_or(""), "kept");
+    EXPECT_EQ(create_exclusive(link, "x"), std::errc::file_exists);
+}
+
 TEST_F(WindowsFilesTest, APrivateDirectoryIsOwnedByThisUser) {
     EXPECT_TRUE(is_own_directory(dir_));
     EXPECT_FALSE(create_private_directory(dir_)) << "an own existing folder is used";
@@ -134,6 +134,44 @@ TEST(SigninDir, WithoutHomeIsNamedAfterTheHashOfNothingInTheTemporaryFolder) {
     auto temp = temp_folder();
     ASSERT_TRUE(temp) << temp.error().text;
     EXPECT_EQ(signin::signin_dir(), *temp / "ormel-signin-84222325");
+}
+
+// Sets a variable in UTF-16 (nullptr: removes it) for one test and puts the old value back.
+class WideEnvOverride {
+public:
+    WideEnvOverride(const wchar_t* name, const wchar_t* value) : name_(name) {
+        wchar_t old[4096];
+        const DWORD length = ::GetEnvironmentVariableW(name, old, 4096);
+        if (length > 0 && length < 4096) {
+            old_ = std::wstring(old, length);
+        }
+        ::SetEnvironmentVariableW(name, value);
+    }
+    WideEnvOverride(const WideEnvOverride&) = delete;
+    WideEnvOverride& operator=(const WideEnvOverride&) = delete;
+    ~WideEnvOverride() { ::SetEnvironmentVariableW(name_, old_ ? old_->c_str() : nullptr); }
+
+private:
+    const wchar_t* name_;
+    std::optional<std::wstring> old_;
+};
+
+TEST(SigninDir, ReadsTheVariablesInUnicode) {
+    WideEnvOverride runtime(L"XDG_RUNTIME_DIR", nullptr);
+    const std::wstring folder = L"C:\\\u0633\u0644\u0627\u0645\\signin";
+    {
+        WideEnvOverride explicit_dir(L"ORMEL_SIGNIN_DIR", folder.c_str());
+        EXPECT_EQ(signin::signin_dir(), fs::path(folder)) << "taken whole, nothing appended";
+    }
+    WideEnvOverride explicit_dir(L"ORMEL_SIGNIN_DIR", nullptr);
+    WideEnvOverride home(L"HOME", L"C:\\Users\\\u0633\u0644\u0627\u0645");
+    const auto hash = signin::signin_home_hash("C:\\Users\\\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85");
+    EXPECT_NE(hash, signin::signin_home_hash(""));
+    EXPECT_EQ(signin::signin_dir().filename(), signin::signin_dir_name(hash))
+        << "HOME is hashed in UTF-8, whatever the ANSI code page";
+    WideEnvOverride broken_home(L"HOME", L"\xD800x");
+    EXPECT_EQ(signin::signin_dir().filename(), "ormel-signin-84222325")
+        << "a HOME that is no valid Unicode counts as empty";
 }
 
 TEST_F(WindowsFilesTest, ALockFileIsStaleOnlyPastTwentySecondsAtHundredNanoseconds) {
