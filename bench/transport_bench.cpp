@@ -5,12 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_context.hpp"
 #include "embedded/transport_bench_page_br.hpp"
-#include "framework/acl.hpp"
-#include "framework/app.hpp"
 #include "framework/command.hpp"
-#include "framework/core_catalogs.hpp"
-#include "framework/page_api.hpp"
 
 namespace {
 
@@ -18,34 +15,6 @@ using json = nlohmann::json;
 using namespace std::string_view_literals;
 
 constexpr std::array commands{"bench_noop"sv, "bench_done"sv};
-
-framework::AppContext bench_context() {
-    framework::AppContext context;
-    context.config.identifier = "org.example.transportbench";
-    context.config.with_global_api = true;
-    context.global_api_scripts =
-        std::vector<std::string>{std::string(framework::global_api_script())};
-    const auto& page = solvane::embedded::transport_bench_page_br;
-    context.assets = framework::AssetTable(
-        {{"/transport_bench.html", std::span<const std::uint8_t>(page.data(), page.size())}});
-    context.catalogs.emplace(std::string(framework::app_catalog_name),
-                             framework::command_catalog(commands));
-    framework::AccessGrant grant{.allow_local = true,
-                                 .remote_patterns = {},
-                                 .window_patterns = {"bench"},
-                                 .webview_patterns = {},
-                                 .permissions = {}};
-    for (std::string_view command : commands) {
-        grant.permissions.push_back(framework::allow_permission_id(command));
-    }
-    auto resolved = framework::resolve_grant(grant, context.catalogs);
-    if (!resolved) {
-        std::fprintf(stderr, "the bench grant does not resolve\n");
-        std::exit(2);
-    }
-    context.granted_commands = std::move(resolved->granted);
-    return context;
-}
 
 bool handle(framework::CommandCall& call) {
     if (call.command() == "bench_noop") {
@@ -73,32 +42,19 @@ bool handle(framework::CommandCall& call) {
 
 int main() {
     framework::AppBuilder builder;
-    builder.context(bench_context())
+    const auto& page = solvane::embedded::transport_bench_page_br;
+    builder
+        .context(solvane::bench::bench_context(
+            "org.example.transportbench", "/transport_bench.html",
+            std::span<const std::uint8_t>(page.data(), page.size()), commands))
         .invoke_handler(handle)
         .uri_scheme("bench",
                     [](const framework::SchemeRequest& request) {
-                        framework::SchemeResponse response;
-                        response.content_type = "application/json";
-                        response.body = "null";
-                        response.headers.emplace_back("Access-Control-Allow-Origin",
-                                                      request.header("Origin"));
-                        return response;
+                        return solvane::bench::bare_reply(request, "null");
                     })
-        .setup([](const framework::ShellHandle& app) -> std::expected<void, framework::Error> {
-            framework::WindowSpec spec;
-            spec.label = "bench";
-            spec.title = "transport bench";
-            spec.address = framework::EmbeddedPage{"transport_bench.html"};
-            auto window = app.build_window(std::move(spec));
-            if (!window) {
-                return std::unexpected(window.error());
-            }
-            return {};
+        .setup([](const framework::ShellHandle& app) {
+            return solvane::bench::open_bench_window(app, "transport bench",
+                                                     "transport_bench.html");
         });
-    auto status = builder.run();
-    if (!status) {
-        std::fprintf(stderr, "%s\n", status.error().message.c_str());
-        return 1;
-    }
-    return *status;
+    return solvane::bench::run_bench(builder);
 }

@@ -8,6 +8,8 @@ set(SOLVANE_IDENTIFIER "com.ormel.solvane" CACHE STRING
 set(SOLVANE_SIGNIN_SERVICE "example.ormel.signin" CACHE STRING
   "Credential-store service name shared by the platform's desktop programs")
 set(SOLVANE_INSTALLER_PUBLISHER "Ormel" CACHE STRING "Publisher whose code signature every installer must carry")
+set(SOLVANE_INSTALLER_KEY_FILE "" CACHE FILEPATH
+  "The installer publisher's armoured OpenPGP public key, embedded to verify .deb and .AppImage installers; none verifies without it")
 set(SOLVANE_ICON_DIR "${CMAKE_SOURCE_DIR}/context/icons" CACHE PATH "Folder of the bundle icons")
 option(SOLVANE_TRUST_TEST_CERT "Generate a loopback test certificate and trust it (test builds only)" OFF)
 # Set only by the test presets (test, test-asan); nothing else may trust an extra certificate.
@@ -39,6 +41,48 @@ if(SOLVANE_TRUST_TEST_CERT)
     endif()
   endif()
   file(READ "${SOLVANE_TEST_CERT_FILE}" SOLVANE_TEST_CERT_PEM)
+endif()
+
+# The test build signs its installer fixtures with a throwaway key pair made here, in the build
+# folder: one key under the publisher's name, whose public half the build embeds, and one under
+# another name. The private keys never leave the build folder.
+if(SOLVANE_TRUST_TEST_CERT AND SOLVANE_INSTALLER_KEY_FILE STREQUAL "")
+  set(SOLVANE_TEST_GNUPG_HOME "${CMAKE_BINARY_DIR}/test-signing/gnupg" CACHE INTERNAL "")
+  set(_publisher_key "${CMAKE_BINARY_DIR}/test-signing/publisher.asc")
+  if(NOT EXISTS "${_publisher_key}")
+    find_program(SOLVANE_GPG gpg REQUIRED)
+    find_program(SOLVANE_GPGCONF gpgconf REQUIRED)
+    file(REMOVE_RECURSE "${SOLVANE_TEST_GNUPG_HOME}")
+    file(MAKE_DIRECTORY "${SOLVANE_TEST_GNUPG_HOME}")
+    file(CHMOD "${SOLVANE_TEST_GNUPG_HOME}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    foreach(_name "${SOLVANE_INSTALLER_PUBLISHER}" "Someone Else")
+      execute_process(
+        COMMAND ${SOLVANE_GPG} --batch --homedir "${SOLVANE_TEST_GNUPG_HOME}" --pinentry-mode loopback
+                --passphrase "" --quick-gen-key "${_name}" ed25519 sign never
+        RESULT_VARIABLE _gpg_result OUTPUT_QUIET ERROR_QUIET)
+      if(NOT _gpg_result EQUAL 0)
+        message(FATAL_ERROR "could not generate the test signing key '${_name}' with gpg")
+      endif()
+    endforeach()
+    execute_process(
+      COMMAND ${SOLVANE_GPG} --batch --homedir "${SOLVANE_TEST_GNUPG_HOME}" --armor
+              --export "=${SOLVANE_INSTALLER_PUBLISHER}"
+      OUTPUT_FILE "${_publisher_key}.part" RESULT_VARIABLE _gpg_result ERROR_QUIET)
+    execute_process(COMMAND ${SOLVANE_GPGCONF} --homedir "${SOLVANE_TEST_GNUPG_HOME}" --kill all
+                    OUTPUT_QUIET ERROR_QUIET)
+    if(NOT _gpg_result EQUAL 0)
+      message(FATAL_ERROR "could not export the test publisher key with gpg")
+    endif()
+    file(RENAME "${_publisher_key}.part" "${_publisher_key}")
+  endif()
+  set(_installer_key_file "${_publisher_key}")
+else()
+  set(_installer_key_file "${SOLVANE_INSTALLER_KEY_FILE}")
+endif()
+set(SOLVANE_INSTALLER_PUBLIC_KEY "")
+if(NOT _installer_key_file STREQUAL "")
+  file(READ "${_installer_key_file}" SOLVANE_INSTALLER_PUBLIC_KEY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_installer_key_file}")
 endif()
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.hpp.in

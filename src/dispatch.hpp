@@ -9,6 +9,8 @@
 #include "app_window_commands.hpp"
 #include "framework/command.hpp"
 #include "gate_commands.hpp"
+#include "speech_commands.hpp"
+#include "update_commands.hpp"
 #include "window_commands.hpp"
 
 namespace solvane::shell {
@@ -34,6 +36,12 @@ inline constexpr std::array COMMAND_TABLE{
     CommandEntry{"ormel_gate_open", &commands::gate_open},
     CommandEntry{"ormel_gate_show", &commands::gate_show},
     CommandEntry{"ormel_app_ready", &commands::app_ready},
+    CommandEntry{"tts_available", &commands::tts_available},
+    CommandEntry{"tts_speak", &commands::tts_speak},
+    CommandEntry{"tts_stop", &commands::tts_stop},
+    CommandEntry{"ormel_update_begin", &commands::update_begin},
+    CommandEntry{"ormel_update_chunk", &commands::update_chunk},
+    CommandEntry{"ormel_update_install", &commands::update_install},
 };
 
 // The entry whose name equals `command` byte for byte, or nullptr.

@@ -1,7 +1,7 @@
 # The program: start-up rules, setup, the dispatcher, and the shell end to end.
 foreach(module panel_address quoted_form boot_language panel_window app_window_commands dispatch init_script
                window_commands offline_page
-               setup environment title signin_flags)
+               setup environment title signin_flags speech_commands update_rules)
   solvane_add_test(shell_${module}_test LABEL unit SOURCES unit/shell_${module}_test.cpp LIBS shell)
 endforeach()
 solvane_add_test(shell_signin_settings_test LABEL unit SOURCES unit/shell_signin_settings_test.cpp
@@ -13,8 +13,23 @@ pkg_check_modules(E2E_X11 REQUIRED IMPORTED_TARGET x11 xtst)
 add_library(shell_e2e_harness STATIC e2e/shell_harness.cpp e2e/x_display.cpp)
 target_include_directories(shell_e2e_harness PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
 target_link_libraries(shell_e2e_harness PUBLIC test_support platform PRIVATE PkgConfig::E2E_X11 solvane_warnings)
-foreach(suite startup commands windows offline)
+foreach(suite startup commands windows offline page_scripts)
   solvane_add_test(shell_${suite}_e2e_test LABEL e2e SOURCES e2e/shell_${suite}_e2e_test.cpp
                    LIBS shell_e2e_harness framework_core build_settings LOCKS port443)
   add_dependencies(shell_${suite}_e2e_test ormel-solvane)
 endforeach()
+
+# The speech commands against recording stand-ins for the programs they start.
+solvane_add_test(shell_speech_commands_integration_test LABEL integration
+                 SOURCES integration/shell_speech_commands_test.cpp LIBS shell)
+
+# The update commands on real files, with installer fixtures signed at test time.
+if(TARGET installer_fixtures)
+  solvane_add_test(shell_update_commands_test LABEL integration
+                   SOURCES integration/shell_update_commands_test.cpp
+                   LIBS shell installer_fixtures framework_core)
+  add_dependencies(shell_update_commands_test appimage_fixture)
+  solvane_add_test(shell_update_e2e_test LABEL e2e SOURCES e2e/shell_update_e2e_test.cpp
+                   LIBS shell_e2e_harness installer_fixtures LOCKS port443)
+  add_dependencies(shell_update_e2e_test ormel-solvane appimage_fixture)
+endif()

@@ -7,13 +7,14 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config ca-certificates
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev nlohmann-json3-dev
-  libasio-dev libsecret-1-dev libicu-dev libbrotli-dev brotli
+  libasio-dev libsecret-1-dev libicu-dev libbrotli-dev brotli fonts-noto-color-emoji
+  libgpgme-dev libssl-dev gnupg gpg-agent
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format libx11-dev libxtst-dev
   xvfb xauth x11-utils openbox dbus dbus-x11 gnome-keyring
-  python3 openssl iproute2 util-linux
-  g++-mingw-w64-x86-64-posix wine wine64 googletest
+  python3 openssl iproute2 util-linux binutils clang-19 libclang-rt-19-dev
+  g++-mingw-w64-x86-64-posix wine wine64 googletest osslsigncode
 )
 
 case "${1:-}" in

@@ -30,6 +30,14 @@ TEST(CommandTable, MatchesWholeNamesExactly) {
         {"ormel_open_window", true},
         {"ormel_window_ctl ", false},
         {"Ormel_open_window", false},
+        {"tts_available", true},
+        {"tts_speak", true},
+        {"tts_stop", true},
+        {"tts_Speak", false},
+        {"ormel_update_begin", true},
+        {"ormel_update_chunk", true},
+        {"ormel_update_install", true},
+        {"ormel_update", false},
         {"Ormel_gate_open", false},
         {"ORMEL_GATE_OPEN", false},
         {"ormel_gate_open ", false},
@@ -107,6 +115,13 @@ TEST(DispatchCommand, ArgumentErrorsNameTheKeyAndTheCommand) {
         {"ormel_open_app_window", {{"url", nullptr}}, "url"},
         {"ormel_gate_open", nlohmann::json::object(), nullptr},
         {"ormel_app_ready", nlohmann::json::object(), nullptr},
+        {"ormel_update_begin", nlohmann::json::object(), "filename"},
+        {"ormel_update_begin", {{"filename", 7}}, "filename"},
+        {"ormel_update_begin", {{"filename", "Setup.exe"}, {"total", -1}}, "total"},
+        {"ormel_update_begin", {{"filename", "Setup.exe"}, {"total", 1.5}}, "total"},
+        {"ormel_update_begin", {{"filename", "Setup.exe"}, {"total", "10"}}, "total"},
+        {"ormel_update_chunk", nlohmann::json::object(), "data"},
+        {"ormel_update_chunk", {{"data", nullptr}}, "data"},
     };
     for (const auto& c : cases) {
         RecordedCall record;
@@ -209,7 +224,7 @@ TEST(DispatchCommand, TaskCommandsAnswerOnceFromTheAsyncRuntime) {
 TEST(DispatchCommand, AnUnknownNameIsNotHandledAndNotAnswered) {
     RecordedCall record;
     {
-        framework::CommandCall call("ormel_update_begin", nlohmann::json::object(), std::nullopt,
+        framework::CommandCall call("zelk_devtools", nlohmann::json::object(), std::nullopt,
                                     framework::ShellHandle(nullptr),
                                     [&record](framework::CommandReply reply) {
                                         record.reply = std::move(reply);

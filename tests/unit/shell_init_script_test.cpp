@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "init_script.hpp"
+#include "solvane/build_settings.hpp"
 
 namespace solvane::shell {
 namespace {
@@ -32,14 +35,31 @@ TEST(MainInitScript, PlaceholderNamesInsideValuesStay) {
               "{boot_language}");
 }
 
-TEST(MainInitScript, EndsWithTheBridgeScriptFileUnchanged) {
+// The script file with the build's home domain written in, in small letters, where it names it.
+std::string bridge_file_for_this_build() {
     std::ifstream file(SOLVANE_SOURCE_DIR "/scripts/bridge.js", std::ios::binary);
-    std::stringstream bridge;
-    bridge << file.rdbuf();
-    ASSERT_FALSE(bridge.str().empty());
-    EXPECT_EQ(BRIDGE_SCRIPT, bridge.str());
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string bridge = text.str();
+    const std::string placeholder = "@SOLVANE_HOME_DOMAIN@";
+    const auto at = bridge.find(placeholder);
+    if (at == std::string::npos || bridge.find(placeholder, at + 1) != std::string::npos) {
+        ADD_FAILURE() << "the bridge names the home domain once";
+        return bridge;
+    }
+    std::string domain(build::home_domain);
+    std::ranges::transform(domain, domain.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return bridge.replace(at, placeholder.size(), domain);
+}
+
+TEST(MainInitScript, EndsWithTheBridgeScriptWithTheHomeDomainWrittenIn) {
+    const std::string bridge = bridge_file_for_this_build();
+    ASSERT_FALSE(bridge.empty());
+    EXPECT_EQ(BRIDGE_SCRIPT, bridge);
+    EXPECT_EQ(BRIDGE_SCRIPT.find('@'), std::string_view::npos);
     auto script = main_init_script("https://localhost/", "");
-    EXPECT_TRUE(script.ends_with(bridge.str()));
+    EXPECT_TRUE(script.ends_with(bridge));
 }
 
 TEST(FillTemplate, OnlyKnownPlaceholdersAreReplaced) {

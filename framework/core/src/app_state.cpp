@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <asio/thread_pool.hpp>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "framework/detail/core_commands.hpp"
@@ -150,9 +152,9 @@ bool AppState::post(std::function<void()> work) {
     return true;
 }
 
-void AppState::request_exit(int code) {
+bool AppState::request_exit(int code) {
     if (exit_requested_.exchange(true)) {
-        return;
+        return backend() != nullptr;
     }
     exit_code_.store(code);
     auto quit = [weak = weak_from_this()] {
@@ -164,9 +166,9 @@ void AppState::request_exit(int code) {
     };
     if (on_ui_thread()) {
         quit();
-    } else {
-        post(std::move(quit));
+        return true;
     }
+    return post(std::move(quit));
 }
 
 std::shared_ptr<WindowState> AppState::find_window(std::string_view label) const {
@@ -285,10 +287,9 @@ bool shows_listener_of(detail::WindowState& window, std::string_view event) {
 
 // Evaluates the delivery script in every open window that `wanted` picks and whose current
 // document listens for the event; on the UI thread.
-void deliver(const std::shared_ptr<detail::AppState>& state, std::string event,
-             const nlohmann::json& payload,
-             std::function<bool(const detail::WindowState&)> wanted) {
-    std::string script = detail::event_delivery_script(event, payload);
+std::expected<void, Error> deliver(const std::shared_ptr<detail::AppState>& state,
+                                   std::string event, std::string script,
+                                   std::function<bool(const detail::WindowState&)> wanted) {
     auto work = [state, event = std::move(event), script = std::move(script),
                  wanted = std::move(wanted)] {
         for (const auto& window : state->windows()) {
@@ -300,27 +301,51 @@ void deliver(const std::shared_ptr<detail::AppState>& state, std::string event,
     };
     if (state->on_ui_thread()) {
         work();
-    } else {
-        state->post(std::move(work));
+        return {};
     }
+    if (!state->post(std::move(work))) {
+        return std::unexpected(detail::loop_ended_error());
+    }
+    return {};
+}
+
+bool every_window(const detail::WindowState&) {
+    return true;
 }
 
 }  // namespace
 
-void ShellHandle::emit(std::string_view event, const nlohmann::json& payload) const {
-    deliver(state_, std::string(event), payload, [](const detail::WindowState&) { return true; });
+std::expected<void, Error> ShellHandle::emit(std::string_view event,
+                                             const nlohmann::json& payload) const {
+    return deliver(state_, std::string(event), detail::event_delivery_script(event, payload),
+                   every_window);
 }
 
-void ShellHandle::emit_to(std::string_view label, std::string_view event,
-                          const nlohmann::json& payload) const {
-    deliver(state_, std::string(event), payload,
-            [label = std::string(label)](const detail::WindowState& window) {
-                return window.label == label;
-            });
+std::expected<void, Error> ShellHandle::emit(std::string_view event,
+                                             const nlohmann::ordered_json& payload) const {
+    return deliver(state_, std::string(event), detail::event_delivery_script(event, payload),
+                   every_window);
 }
 
-void ShellHandle::exit(int code) const {
-    state_->request_exit(code);
+std::expected<void, Error> ShellHandle::emit_to(std::string_view label, std::string_view event,
+                                                const nlohmann::json& payload) const {
+    return deliver(state_, std::string(event), detail::event_delivery_script(event, payload),
+                   [label = std::string(label)](const detail::WindowState& window) {
+                       return window.label == label;
+                   });
+}
+
+std::expected<void, Error> ShellHandle::exit(int code) const {
+    if (!state_->request_exit(code)) {
+        return std::unexpected(detail::loop_ended_error());
+    }
+    return {};
+}
+
+void ShellHandle::exit_process(int code) const {
+    // Nothing of the event loop is left to close; what the process wrote must still go out.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 const AppContext& ShellHandle::context() const {

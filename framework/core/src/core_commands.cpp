@@ -403,13 +403,28 @@ bool is_valid_event_name(std::string_view event) {
     });
 }
 
+namespace {
+
+// ASCII-only JSON is also a valid script literal, whatever the payload holds.
+template <class Json>
+std::string script_literal(const Json& value) {
+    return value.dump(-1, ' ', true, Json::error_handler_t::replace);
+}
+
+template <class Json>
+std::string delivery_script(std::string_view event, const Json& payload) {
+    return "window.__WEBAPP__&&window.__WEBAPP__.event.__deliver(" + script_literal(json(event)) +
+           "," + script_literal(payload) + ");";
+}
+
+}  // namespace
+
 std::string event_delivery_script(std::string_view event, const nlohmann::json& payload) {
-    // ASCII-only JSON is also a valid script literal, whatever the payload holds.
-    const auto literal = [](const json& value) {
-        return value.dump(-1, ' ', true, json::error_handler_t::replace);
-    };
-    return "window.__WEBAPP__&&window.__WEBAPP__.event.__deliver(" + literal(json(event)) + "," +
-           literal(payload) + ");";
+    return delivery_script(event, payload);
+}
+
+std::string event_delivery_script(std::string_view event, const nlohmann::ordered_json& payload) {
+    return delivery_script(event, payload);
 }
 
 void run_core_command(AppState& app, CommandCall& call, std::string_view origin) {

@@ -2,9 +2,11 @@
 // Folders of the file system that the program works in.
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -46,5 +48,19 @@ std::expected<std::string, std::error_code> read_file(const std::filesystem::pat
 // hold is the clock's earliest or latest time.
 std::optional<std::chrono::system_clock::time_point> modification_time(
     const std::filesystem::path& path);
+
+// Creates `file` empty, truncating an existing file of that name to length 0, and closes it.
+std::expected<void, SystemError> create_empty_file(const std::filesystem::path& file);
+
+// Opens the existing `file` for appending (it is not created when missing), writes `bytes`
+// whole and closes it. After a failed write the part written before the failure stays.
+std::expected<void, SystemError> append_to_file(const std::filesystem::path& file,
+                                                std::span<const std::uint8_t> bytes);
+
+// The size of `file` in bytes, following links.
+std::expected<std::uint64_t, SystemError> file_size(const std::filesystem::path& file);
+
+// Gives the file's owner the right to execute it, leaving every other permission as it is.
+std::expected<void, SystemError> allow_owner_execute(const std::filesystem::path& file);
 
 }  // namespace solvane::platform

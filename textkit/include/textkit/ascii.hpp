@@ -3,6 +3,7 @@
 // sequence is >= 0x80, so a test on a byte gives the same answer as on its code point.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace textkit {
@@ -29,6 +30,15 @@ constexpr int hex_digit_value(int c) {
 constexpr char to_ascii_lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
+// `text` with A-Z lowered; every other byte stays.
+inline std::string to_ascii_lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        c = to_ascii_lower(c);
+    }
+    return lower;
+}
+
 // ASCII case-insensitive comparison of two strings.
 constexpr bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {

@@ -50,13 +50,21 @@ public:
         return std::static_pointer_cast<T>(state_any(typeid(T)));
     }
 
-    // Delivers an event to the listeners of every webview.
-    void emit(std::string_view event, const nlohmann::json& payload) const;
+    // Delivers an event to the listeners of every webview. Fails when the event cannot be
+    // handed to the UI thread (the event loop is gone).
+    std::expected<void, Error> emit(std::string_view event, const nlohmann::json& payload) const;
+    // The same with a payload whose keys keep their order.
+    std::expected<void, Error> emit(std::string_view event,
+                                    const nlohmann::ordered_json& payload) const;
     // Delivers an event to the listeners of the windows with this label.
-    void emit_to(std::string_view label, std::string_view event,
-                 const nlohmann::json& payload) const;
-    // Asks the application to exit with `code`; from any thread.
-    void exit(int code) const;
+    std::expected<void, Error> emit_to(std::string_view label, std::string_view event,
+                                       const nlohmann::json& payload) const;
+    // Asks the application to exit with `code`; from any thread. Fails when the request
+    // cannot be delivered because the event loop is gone.
+    std::expected<void, Error> exit(int code) const;
+    // The framework's clean-up before exit, then the end of the process with `code`, at once.
+    // For when the event loop that exit() would ask is gone.
+    [[noreturn]] void exit_process(int code) const;
 
     const AppContext& context() const;
     // The async runtime (task commands) and the blocking pool (blocking work of tasks).

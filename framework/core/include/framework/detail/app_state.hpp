@@ -149,8 +149,9 @@ struct AppState : std::enable_shared_from_this<AppState> {
     std::expected<T, Error> query(std::function<std::expected<T, Error>()> work);
 
     // --- Exit.
-    // Asks the loop to end with `code`; from any thread.
-    void request_exit(int code);
+    // Asks the loop to end with `code`; from any thread. False when the request cannot reach
+    // the event loop.
+    bool request_exit(int code);
     bool exit_requested() const { return exit_requested_.load(); }
     int exit_code() const { return exit_code_.load(); }
 

@@ -22,6 +22,7 @@ std::string unavailable_error(std::string_view command);
 
 // The script that hands one event to the page's listeners in a webview's top frame.
 std::string event_delivery_script(std::string_view event, const nlohmann::json& payload);
+std::string event_delivery_script(std::string_view event, const nlohmann::ordered_json& payload);
 
 // The origin that a document at `url` puts into its requests' Origin header: the URL's origin,
 // and for a custom scheme with a host (the framework's asset scheme among them), which has no

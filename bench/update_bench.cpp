@@ -1,0 +1,84 @@
+// The installer hand-over from a page: 64 MiB in 1 MiB pieces through the shell's
+// ormel_update_begin and ormel_update_chunk, against a bare scheme that takes the same
+// payloads and answers with their size, in the same webview and run. Prints both times, their
+// throughput ratio (bare time / hand-over time; the goal is at least 0.8) and the longest time
+// one piece held the UI thread. Writes TMPDIR/ormel-update/bench.AppImage.
+// Needs an X display: bash tools/test-session.sh build/<dir>/bench/update_bench
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "bench_context.hpp"
+#include "dispatch.hpp"
+#include "embedded/update_bench_page_br.hpp"
+#include "framework/command.hpp"
+#include "update_slot.hpp"
+
+namespace {
+
+using json = nlohmann::json;
+using namespace std::string_view_literals;
+
+constexpr std::array commands{"ormel_update_begin"sv, "ormel_update_chunk"sv, "bench_done"sv};
+
+// The longest time one ormel_update_chunk call kept the UI thread, in microseconds.
+double longest_chunk_us = 0;
+
+bool handle(framework::CommandCall& call) {
+    if (call.command() == "ormel_update_chunk") {
+        const auto start = std::chrono::steady_clock::now();
+        const bool handled = solvane::shell::dispatch_command(call);
+        const std::chrono::duration<double, std::micro> held =
+            std::chrono::steady_clock::now() - start;
+        longest_chunk_us = std::max(longest_chunk_us, held.count());
+        return handled;
+    }
+    if (call.command() == "bench_done") {
+        const json& results = std::get<json>(call.args());
+        if (results.contains("error")) {
+            std::fprintf(stderr, "the bench page failed: %s\n",
+                         results["error"].get<std::string>().c_str());
+            call.resolve(nullptr);
+            (void)call.app().exit(1);
+            return true;
+        }
+        const double ours = results.value("handover_ms", 0.0);
+        const double bare = results.value("bare_ms", 0.0);
+        std::printf("hand-over of %d MiB in 1 MiB pieces, best of %d runs:\n",
+                    results.value("mib", 0), results.value("runs", 0));
+        std::printf("  shell hand-over    %8.1f ms (%d progress events seen)\n", ours,
+                    results.value("events", 0));
+        std::printf("  bare scheme        %8.1f ms\n", bare);
+        std::printf("  ratio              %8.2f   (bare / hand-over; goal >= 0.80)\n",
+                    ours > 0 ? bare / ours : 0.0);
+        std::printf("  longest UI hold    %8.1f ms (one piece)\n", longest_chunk_us / 1000.0);
+        std::fflush(stdout);
+        call.resolve(nullptr);
+        (void)call.app().exit(0);
+        return true;
+    }
+    return solvane::shell::dispatch_command(call);
+}
+
+}  // namespace
+
+int main() {
+    const auto& page = solvane::embedded::update_bench_page_br;
+    framework::AppBuilder builder;
+    builder
+        .context(solvane::bench::bench_context(
+            "org.example.updatebench", "/update_bench.html",
+            std::span<const std::uint8_t>(page.data(), page.size()), commands))
+        .invoke_handler(handle)
+        .uri_scheme("bench",
+                    [](const framework::SchemeRequest& request) {
+                        return solvane::bench::bare_reply(request,
+                                                          std::to_string(request.body.size()));
+                    })
+        .setup([](const framework::ShellHandle& app) {
+            app.manage(solvane::shell::UpdateSlot{});
+            return solvane::bench::open_bench_window(app, "update bench", "update_bench.html");
+        });
+    return solvane::bench::run_bench(builder);
+}
