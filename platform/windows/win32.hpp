@@ -57,6 +57,8 @@ public:
     ~Handle() { reset(); }
 
     HANDLE get() const { return handle_; }
+    // Gives up ownership without closing.
+    HANDLE release() { return std::exchange(handle_, nullptr); }
     explicit operator bool() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
     void reset() {
         if (*this) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/ui_language.hpp"
+#include "title.hpp"
 #include "windows_language.hpp"
 
 namespace solvane::platform {
@@ -30,6 +31,21 @@ TEST(LanguageOfLangid, IsThePrimaryLanguage) {
 TEST(InterfaceLanguage, IsTheUsersDefaultInterfaceLanguage) {
     EXPECT_EQ(interface_language(), primary_language_of_langid(::GetUserDefaultUILanguage()));
     EXPECT_TRUE(interface_language().has_value());
+}
+
+TEST(LocalizedTitle, IsPersianForAnyPersianLanguageId) {
+    for (const LANGID id : {LANGID{0x0429}, LANGID{0x0029}}) {
+        auto language = primary_language_of_langid(id);
+        EXPECT_EQ(shell::title_for_language(language ? std::optional<std::string_view>(*language)
+                                                     : std::nullopt),
+                  "\u0633\u0648\u0644\u0648\u0627\u0646");
+    }
+    for (const LANGID id : {LANGID{0x0409}, LANGID{0x0401}}) {
+        auto language = primary_language_of_langid(id);
+        EXPECT_EQ(shell::title_for_language(*language), "Solvane");
+    }
+    EXPECT_EQ(shell::localized_title(),
+              shell::title_for_language(primary_language_of_langid(::GetUserDefaultUILanguage())));
 }
 
 }  // namespace
