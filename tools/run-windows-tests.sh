@@ -10,7 +10,8 @@ cmake --preset windows-test
 cmake --build --preset windows-test -j "$(nproc)"
 
 WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/solvane-wine.XXXXXX")"
-export WINEPREFIX WINEDEBUG=-all
+# No .NET or HTML engine is needed: wine is told not to offer to install them.
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w >/dev/null 2>&1 || true

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,25 @@ TEST(RunAndWait, FindsASystemToolByNameAndPassesItsArguments) {
                                  .no_console_window = true});
     ASSERT_TRUE(outcome) << outcome.error().text;
     EXPECT_EQ(outcome->exit_code, 7);
+}
+
+TEST(RunAndWait, AProgramInTheCurrentFolderDoesNotStandInForASystemTool) {
+    const auto folder = std::filesystem::temp_directory_path() / "solvane-planted-tool";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(child_program(), folder / "reg.exe",
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    auto outcome = run_and_wait({.program = "reg",
+                                 .arguments = {"query", "HKCU\\Software\\no-such-key"},
+                                 .output = StreamMode::capture,
+                                 .error = StreamMode::capture,
+                                 .no_console_window = true});
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(outcome) << outcome.error().text;
+    EXPECT_FALSE(outcome->output.starts_with("console=")) << "the planted reg.exe ran";
+    EXPECT_NE(outcome->exit_code, 0) << "the system's reg reports the missing key";
 }
 
 TEST(RunAndWait, AMissingProgramIsAnError) {
