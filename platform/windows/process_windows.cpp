@@ -163,19 +163,21 @@ std::expected<ChildStreams, SystemError> prepare_streams(const ProcessSpec& spec
         std::tuple{spec.error, STD_ERROR_HANDLE, &streams.error}};
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const auto& [mode, which, pipe] = outputs[i];
-        std::expected<Handle, SystemError> handle = std::unexpected(SystemError{});
-        if (mode == StreamMode::inherit) {
-            handle = inherited_stream(which, GENERIC_WRITE);
-        } else if (mode == StreamMode::capture && may_capture) {
+        auto handle = [&, mode = mode, which = which,
+                       pipe = pipe]() -> std::expected<Handle, SystemError> {
+            if (mode == StreamMode::inherit) {
+                return inherited_stream(which, GENERIC_WRITE);
+            }
+            if (mode != StreamMode::capture || !may_capture) {
+                return null_device(GENERIC_WRITE);
+            }
             auto made = make_pipe();
             if (!made) {
                 return std::unexpected(made.error());
             }
             *pipe = std::move(*made);
-            handle = std::move(pipe->write);
-        } else {
-            handle = null_device(GENERIC_WRITE);
-        }
+            return std::move(pipe->write);
+        }();
         if (!handle) {
             return std::unexpected(handle.error());
         }
