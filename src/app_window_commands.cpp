@@ -3,24 +3,23 @@
 #include "panel_address.hpp"
 #include "platform/executable.hpp"
 #include "platform/process.hpp"
-#include "urlkit/url.hpp"
 
 namespace solvane::shell {
 
 std::expected<std::string, std::string> app_window_address(std::string_view url,
                                                            std::string_view panel_url) {
-    auto panel = urlkit::parse(panel_url);
-    if (!panel) {
-        return std::unexpected(std::string("ormel_open_app_window: no panel address"));
+    auto checked = address_on_panel_host(url, panel_url);
+    if (!checked) {
+        switch (checked.error()) {
+            case PanelHostRefusal::no_panel_address:
+                return std::unexpected(std::string("ormel_open_app_window: no panel address"));
+            case PanelHostRefusal::bad_address:
+                return std::unexpected(std::string("bad address"));
+            case PanelHostRefusal::foreign_host:
+                return std::unexpected(std::string("foreign host refused"));
+        }
     }
-    auto parsed = urlkit::parse(url);
-    if (!parsed) {
-        return std::unexpected(std::string("bad address"));
-    }
-    if (!is_on_panel_host(*parsed, *panel)) {
-        return std::unexpected(std::string("foreign host refused"));
-    }
-    return parsed->href();
+    return std::move(checked->address);
 }
 
 framework::CommandReply ormel_open_app_window(std::string_view url) {

@@ -9,6 +9,7 @@
 #include "app_window_commands.hpp"
 #include "framework/command.hpp"
 #include "gate_commands.hpp"
+#include "signin/signin_commands.hpp"
 #include "speech_commands.hpp"
 #include "update_commands.hpp"
 #include "window_commands.hpp"
@@ -42,6 +43,11 @@ inline constexpr std::array COMMAND_TABLE{
     CommandEntry{"ormel_update_begin", &commands::update_begin},
     CommandEntry{"ormel_update_chunk", &commands::update_chunk},
     CommandEntry{"ormel_update_install", &commands::update_install},
+    CommandEntry{"ormel_signin_mint", &commands::signin_mint},
+    CommandEntry{"ormel_signin_share", &commands::signin_share},
+    CommandEntry{"ormel_signin_state", &commands::signin_state},
+    CommandEntry{"ormel_signin_forget", &commands::signin_forget},
+    CommandEntry{"ormel_signin_forget_here", &commands::signin_forget_here},
 };
 
 // The entry whose name equals `command` byte for byte, or nullptr.

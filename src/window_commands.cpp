@@ -164,18 +164,18 @@ std::string panel_init_script(std::string_view serialised_panel_address,
 
 std::expected<PanelWindowAddress, std::string> panel_window_address(std::string_view url,
                                                                     std::string_view panel_url) {
-    auto panel = urlkit::parse(panel_url);
-    if (!panel) {
-        return std::unexpected(std::string("ormel_open_window: no panel address"));
+    auto checked = address_on_panel_host(url, panel_url);
+    if (!checked) {
+        switch (checked.error()) {
+            case PanelHostRefusal::no_panel_address:
+                return std::unexpected(std::string("ormel_open_window: no panel address"));
+            case PanelHostRefusal::bad_address:
+                return std::unexpected(std::string("ormel_open_window: bad address"));
+            case PanelHostRefusal::foreign_host:
+                return std::unexpected(std::string("ormel_open_window: foreign host refused"));
+        }
     }
-    auto parsed = urlkit::parse(url);
-    if (!parsed) {
-        return std::unexpected(std::string("ormel_open_window: bad address"));
-    }
-    if (!is_on_panel_host(*parsed, *panel)) {
-        return std::unexpected(std::string("ormel_open_window: foreign host refused"));
-    }
-    return PanelWindowAddress{parsed->href(), panel->href()};
+    return std::move(*checked);
 }
 
 framework::WindowSpec panel_window_spec(const OpenWindowRequest& request,

@@ -13,6 +13,7 @@
 #include "framework/command.hpp"
 #include "framework/window.hpp"
 #include "init_script.hpp"
+#include "panel_address.hpp"
 
 namespace solvane::shell {
 
@@ -65,10 +66,7 @@ struct OpenWindowRequest {
 
 // The checked address of a new panel window and the panel address, both serialised; else the
 // command's error text. Made before the label is looked at.
-struct PanelWindowAddress {
-    std::string address;
-    std::string panel_address;
-};
+using PanelWindowAddress = PanelHostAddress;
 std::expected<PanelWindowAddress, std::string> panel_window_address(std::string_view url,
                                                                     std::string_view panel_url);
 

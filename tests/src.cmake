@@ -13,7 +13,7 @@ pkg_check_modules(E2E_X11 REQUIRED IMPORTED_TARGET x11 xtst)
 add_library(shell_e2e_harness STATIC e2e/shell_harness.cpp e2e/x_display.cpp)
 target_include_directories(shell_e2e_harness PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
 target_link_libraries(shell_e2e_harness PUBLIC test_support platform PRIVATE PkgConfig::E2E_X11 solvane_warnings)
-foreach(suite startup commands windows offline page_scripts)
+foreach(suite startup commands windows offline page_scripts signin)
   solvane_add_test(shell_${suite}_e2e_test LABEL e2e SOURCES e2e/shell_${suite}_e2e_test.cpp
                    LIBS shell_e2e_harness framework_core build_settings LOCKS port443)
   add_dependencies(shell_${suite}_e2e_test ormel-solvane)
@@ -33,3 +33,19 @@ if(TARGET installer_fixtures)
                    LIBS shell_e2e_harness installer_fixtures LOCKS port443)
   add_dependencies(shell_update_e2e_test ormel-solvane appimage_fixture)
 endif()
+
+target_link_libraries(shell_signin_e2e_test PRIVATE shared_signin)
+
+# The sign-in commands, the start-up policy and the flags with the real Secret Service and the
+# fake platform server (run them under tools/test-session.sh). The flags' program test uses the
+# build's own credential-store entry, which the end-to-end tests share.
+foreach(suite commands startup cli)
+  set(lock_args)
+  if(suite STREQUAL "cli")
+    set(lock_args LOCKS port443)
+  endif()
+  solvane_add_test(shell_signin_${suite}_test LABEL integration
+                   SOURCES integration/shell_signin_${suite}_test.cpp LIBS shell ${lock_args})
+  target_include_directories(shell_signin_${suite}_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/integration)
+endforeach()
+add_dependencies(shell_signin_cli_test ormel-solvane)

@@ -1,18 +1,13 @@
 #pragma once
-// The sign-in directory: the folder that the platform's desktop programs of one user share for
-// the device lock and the sign-out marker. Every program computes it by the same rule.
+// The parts of the sign-in directory's name.
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
-namespace solvane::signin {
+#include "signin/signin_dir.hpp"
 
-// ORMEL_SIGNIN_DIR when set and not empty (taken as raw bytes, nothing appended); otherwise
-// XDG_RUNTIME_DIR when set and not empty, else the system's temporary folder, joined
-// with signin_dir_name(signin_home_hash(HOME)). Reads the environment only; creates nothing.
-std::filesystem::path signin_dir();
+namespace solvane::signin {
 
 // The low 32 bits of the FNV-1a hash of the UTF-8 bytes of HOME; a text that is not valid
 // UTF-8 counts as empty.

@@ -1,8 +1,66 @@
 #include "signed_out_watch.hpp"
 
-namespace solvane::shell::signin {
+#include <thread>
 
-void start_signed_out_elsewhere_watch(const framework::ShellWindow& /*main_window*/,
-                                      const std::string& /*start_address*/) {}
+#include "page_reset.hpp"
+#include "signin/signin_dir.hpp"
+#include "signin/signin_log.hpp"
+#include "signin/signout_marker.hpp"
+#include "urlkit/url.hpp"
+
+namespace solvane::shell::signin {
+namespace {
+
+namespace lib = ::solvane::signin;
+
+bool still_answers(const framework::ShellWindow& window) {
+    return window.current_url().has_value();
+}
+
+void on_main_window_focus(const framework::WindowEvent& event,
+                          const framework::ShellWindow& main_window,
+                          const std::string& start_address) {
+    if (event.kind == framework::WindowEvent::Kind::focused) {
+        static_cast<void>(check_signed_out_elsewhere(main_window, start_address));
+    }
+}
+
+}  // namespace
+
+bool check_signed_out_elsewhere(const framework::ShellWindow& main_window,
+                                const std::string& start_address) {
+    const std::int64_t stamp = lib::read_signed_out_at(lib::signin_dir());
+    if (stamp <= lib::last_seen_signout.load()) {
+        return still_answers(main_window);
+    }
+    lib::last_seen_signout.exchange(stamp);
+    lib::signin_log(
+        "signed out elsewhere: clearing this app's cookies and showing the sign-in wall");
+    auto start = urlkit::parse(start_address);
+    if (!start) {
+        static_cast<void>(main_window.clear_browsing_data({}));
+        return still_answers(main_window);
+    }
+    return clear_browsing_data_then_navigate(main_window, start->href()).has_value();
+}
+
+void signin_watch_loop(const framework::ShellWindow& main_window,
+                       const std::string& start_address) {
+    do {
+        std::this_thread::sleep_for(signin_watch_interval);
+    } while (check_signed_out_elsewhere(main_window, start_address));
+}
+
+void start_signed_out_elsewhere_watch(const framework::ShellWindow& main_window,
+                                      const std::string& start_address) {
+    main_window.on_window_event(
+        [window = main_window, start = start_address](const framework::WindowEvent& event) {
+            on_main_window_focus(event, window, start);
+        });
+    // Never joined: it ends when the main window no longer answers, or with the process.
+    std::thread([window = main_window, start = start_address] {
+        signin_watch_loop(window, start);
+    }).detach();
+}
 
 }  // namespace solvane::shell::signin

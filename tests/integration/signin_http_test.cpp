@@ -209,7 +209,8 @@ private:
 class SigninHttpTest : public FakeServerSuite {
 protected:
     static SigninHttpClient client() {
-        return signin_http_client(server_->base_url(), test_support::trusted_test_certificate());
+        return signin_http_client(server_->base_url(), test_support::trusted_test_certificate())
+            .value();
     }
 };
 
@@ -384,7 +385,8 @@ TEST_F(SigninHttpTest, LogoutIgnoresWhateverComesBack) {
 
 TEST_F(SigninHttpTest, NoServerOrAnUntrustedOneIsUnavailable) {
     auto nobody = signin_http_client("https://localhost:" + std::to_string(closed_port()),
-                                     test_support::trusted_test_certificate());
+                                     test_support::trusted_test_certificate())
+                      .value();
     auto ticket = request_ticket(nobody, access_token);
     ASSERT_FALSE(ticket);
     EXPECT_EQ(ticket.error(), ReplyError::unavailable);
@@ -394,7 +396,8 @@ TEST_F(SigninHttpTest, NoServerOrAnUntrustedOneIsUnavailable) {
         FakeServer::start_with_certificate(SIGNIN_UNTRUSTED_CERT_FILE, SIGNIN_UNTRUSTED_KEY_FILE);
     ASSERT_TRUE(untrusted) << "the fake server with the untrusted certificate did not start";
     untrusted->script({"POST", "/api/sso/ticket", 200, R"({"ticket":"0123456789abcdef"})"});
-    auto http = signin_http_client(untrusted->base_url(), test_support::trusted_test_certificate());
+    auto http =
+        signin_http_client(untrusted->base_url(), test_support::trusted_test_certificate()).value();
     ticket = request_ticket(http, access_token);
     ASSERT_FALSE(ticket);
     EXPECT_EQ(ticket.error(), ReplyError::unavailable);

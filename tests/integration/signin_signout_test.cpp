@@ -87,7 +87,8 @@ protected:
             id_.user,
             dir_,
             3s,
-            signin_http_client(server_->base_url(), test_support::trusted_test_certificate()),
+            signin_http_client(server_->base_url(), test_support::trusted_test_certificate())
+                .value(),
             &store};
     }
 
@@ -155,7 +156,7 @@ TEST_F(SignOutTest, GoesOnWhenTheLogoutFails) {
                                      id_.user,
                                      dir_,
                                      3s,
-                                     signin_http_client("https://localhost:1"),
+                                     signin_http_client("https://localhost:1").value(),
                                      &platform::system_credential_store()};
     const auto before = read_signed_out_at(dir_);
     auto result = sign_out_everywhere(unreachable);

@@ -106,7 +106,7 @@ TEST_F(SetupWithoutEventLoop, AnUpdateSlotAlreadyManagedStaysUnchanged) {
 
 TEST_F(SetupWithoutEventLoop, AnHttpFirstAddressThatDoesNotParseEndsTheProcess) {
     EXPECT_EXIT(static_cast<void>(setup_app(app, SetupCapture{"Solvane", "http://["})),
-                ::testing::ExitedWithCode(101), "^invalid start address\n$");
+                ::testing::ExitedWithCode(101), "(^|\n)invalid start address\n$");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "signin/signin_error.hpp"
-#include "signin_log.hpp"
+#include "signin/signin_log.hpp"
 #include "signin_test_support.hpp"
 
 namespace solvane::signin {
@@ -84,7 +84,9 @@ TEST(SigninContext, IsAssembledFromTheSharedPieces) {
     const SigninSettings given_settings{.service = "example.platform.signin",
                                         .base_address = "https://home.example",
                                         .trusted_certificate = "PEM"};
-    const auto context = make_signin_context(given_settings);
+    const auto built = make_signin_context(given_settings);
+    ASSERT_TRUE(built);
+    const auto& context = *built;
     EXPECT_EQ(context.service, "example.platform.signin");
     EXPECT_EQ(context.user, "shared");
     EXPECT_EQ(context.dir, "/some/signin/dir");
@@ -99,7 +101,8 @@ TEST(SigninContext, IsAssembledFromTheSharedPieces) {
     EXPECT_EQ(settings.user_agent, "OrmelDesktop-Signin/0.1.0");
 
     const auto given = make_signin_context(given_settings, "/given");
-    EXPECT_EQ(given.dir, "/given");
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->dir, "/given");
 }
 
 TEST(FallbackClientSettings, HaveOnlyALongerTotalTimeout) {

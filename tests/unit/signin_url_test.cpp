@@ -57,6 +57,14 @@ TEST(SafeNextPath, KeepsOnlyAPathOnTheSameOrigin) {
         {"https://a.example/p://q/r", "/p://q/r"},
         {"javascript://%0Aalert(1)", "/"},
         {"https://evil.example\\@x/y", "/y"},
+        // Browsers read a backslash as a slash and drop tabs and line breaks: none of these may
+        // name another host.
+        {home + "/\\evil.example/x", "/evil.example/x"},
+        {home + "/\\\\evil.example/x", "/evil.example/x"},
+        {home + "/\t/evil.example/x", "/evil.example/x"},
+        {home + "/\n\r/evil.example/x", "/evil.example/x"},
+        {home + "?a\\b", "/?a/b"},
+        {"\\\\evil.example/x", "/x"},
     };
     for (const auto& c : cases) {
         const auto path = safe_next_path(c.address);

@@ -12,8 +12,8 @@ namespace solvane::signin {
 std::string percent_encode(std::string_view text);
 
 // The path, query and fragment of an address, reduced to a path that starts with exactly one
-// "/": whatever follows the first "://", from its first "/", "?" or "#" on; "/" when there is
-// none.
+// "/": whatever follows the first "://", from its first "/", "?" or "#" on, with backslashes
+// read as slashes and tabs and line breaks left out; "/" when there is none.
 std::string safe_next_path(std::string_view address);
 
 // base + "/api/sso/session?ticket=" + encoded ticket + "&next=" + encoded next path.

@@ -64,9 +64,10 @@ private:
 };
 
 // The sign-in client for a base address ("https://host[:port]"): the standard settings, or the
-// fallback settings when a client with those cannot be built. When neither can be built it
-// throws std::runtime_error: the operation that asked has no way to go on.
-SigninHttpClient signin_http_client(std::string base_address, std::string trusted_certificate = {});
+// fallback settings when a client with those cannot be built; nullopt when neither can be built,
+// and the operation that asked cannot go on.
+std::optional<SigninHttpClient> signin_http_client(std::string base_address,
+                                                   std::string trusted_certificate = {});
 
 struct ClientSession {
     std::string user_id;        // the reply's "user"."id"

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/credential_store.hpp"
@@ -34,10 +35,11 @@ struct SigninContext {
 };
 
 // The settings' vault entry, signin_dir(), 3 s and a sign-in client for the settings' base
-// address, with the system's store.
-SigninContext make_signin_context(const SigninSettings& settings);
+// address, with the system's store; nullopt when no sign-in client can be built.
+std::optional<SigninContext> make_signin_context(const SigninSettings& settings);
 // The same with a sign-in directory computed earlier.
-SigninContext make_signin_context(const SigninSettings& settings, std::filesystem::path dir);
+std::optional<SigninContext> make_signin_context(const SigninSettings& settings,
+                                                 std::filesystem::path dir);
 
 // Off only when ORMEL_SHARED_SIGNIN, trimmed of Unicode white space, is exactly "0"; on when it
 // is unset or not valid UTF-8. Read afresh at every call.

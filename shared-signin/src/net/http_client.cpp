@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 namespace solvane::signin {
 
@@ -327,16 +326,14 @@ std::optional<SigninHttpClient> SigninHttpClient::build(ClientSettings settings)
     return SigninHttpClient(std::move(settings), std::move(connection));
 }
 
-SigninHttpClient signin_http_client(std::string base_address, std::string trusted_certificate) {
+std::optional<SigninHttpClient> signin_http_client(std::string base_address,
+                                                   std::string trusted_certificate) {
     if (auto client =
             SigninHttpClient::build(standard_client_settings(base_address, trusted_certificate))) {
-        return std::move(*client);
+        return client;
     }
-    if (auto client = SigninHttpClient::build(
-            fallback_client_settings(std::move(base_address), std::move(trusted_certificate)))) {
-        return std::move(*client);
-    }
-    throw std::runtime_error("no sign-in HTTP client can be built");
+    return SigninHttpClient::build(
+        fallback_client_settings(std::move(base_address), std::move(trusted_certificate)));
 }
 
 std::expected<std::string, ReplyError> request_ticket(SigninHttpClient& client,

@@ -8,18 +8,20 @@
 
 namespace solvane::signin {
 
-SigninContext make_signin_context(const SigninSettings& settings) {
+std::optional<SigninContext> make_signin_context(const SigninSettings& settings) {
     return make_signin_context(settings, signin_dir());
 }
 
-SigninContext make_signin_context(const SigninSettings& settings, std::filesystem::path dir) {
+std::optional<SigninContext> make_signin_context(const SigninSettings& settings,
+                                                 std::filesystem::path dir) {
+    auto client = signin_http_client(settings.base_address, settings.trusted_certificate);
+    if (!client) {
+        return std::nullopt;
+    }
     auto id = vault_entry_id(settings.service);
-    return SigninContext{std::move(id.service),
-                         std::move(id.user),
-                         std::move(dir),
-                         signin_lock_timeout,
-                         signin_http_client(settings.base_address, settings.trusted_certificate),
-                         &platform::system_credential_store()};
+    return SigninContext{std::move(id.service), std::move(id.user),
+                         std::move(dir),        signin_lock_timeout,
+                         std::move(*client),    &platform::system_credential_store()};
 }
 
 bool shared_signin_enabled() {

@@ -1,4 +1,4 @@
-#include "signin_log.hpp"
+#include "signin/signin_log.hpp"
 
 #include <string>
 

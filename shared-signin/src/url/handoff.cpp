@@ -24,7 +24,16 @@ std::string safe_next_path(std::string_view address) {
     if (rest.front() != '/') {
         candidate += '/';
     }
-    candidate += rest;
+    // Read the way a browser reads a path of an https address: a backslash is a slash, and tabs
+    // and line breaks are dropped. Otherwise a backslash or a tab after the first slash would
+    // pass the rule below and still name another host.
+    for (const char c : rest) {
+        if (c == '\\') {
+            candidate += '/';
+        } else if (c != '\t' && c != '\n' && c != '\r') {
+            candidate += c;
+        }
+    }
     // A leading "//" would make the path a network-path reference to another host.
     std::size_t drop = 0;
     while (candidate.size() - drop >= 2 && candidate.compare(drop, 2, "//") == 0) {

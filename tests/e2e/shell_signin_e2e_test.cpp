@@ -1,0 +1,312 @@
+// The shared sign-in as the panel and the person at the desktop see it: a stored sign-in opens
+// the panel through the hand-off address, the panel's commands write, adopt, query and forget
+// the record, and a sign-out made by another program clears the main window and reloads it.
+// The record is kept in the build's own credential-store entry, shared by the end-to-end tests.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_server.hpp"
+#include "shell_harness.hpp"
+#include "signin/handoff.hpp"
+#include "signin/shared_record.hpp"
+#include "signin/vault.hpp"
+#include "solvane/build_settings.hpp"
+
+namespace solvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+namespace fs = std::filesystem;
+namespace lib = ::solvane::signin;
+
+const std::string panel_url =
+    "https://" + std::string(build::home_host) + "/app/solvane?standalone=1&sv=1.0.0.2";
+const std::string access_token = "access-E2E-3b1d9f7a5c";
+const std::string ticket_text = "ticket-E2E-8e6c4a2f0d1b";
+const std::string user_id = "user-E2E-2c4e6a";
+const std::string refresh_text = "refresh-E2E-7d5b3f1e9c";
+const std::string renewed_refresh_text = "refresh-E2E-RENEWED-4a2c";
+const std::string renewed_access_text = "access-E2E-RENEWED-6e8a";
+
+const std::string watch_line =
+    "[ormel-signin] signed out elsewhere: clearing this app's cookies and showing the sign-in "
+    "wall\n";
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// The sign-in log lines of a log, in order.
+std::string signin_lines(const std::string& log) {
+    std::string lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("[ormel-signin] ")) {
+            lines += line + "\n";
+        }
+    }
+    return lines;
+}
+
+class ShellSignin : public ShellE2eTest {
+protected:
+    void SetUp() override {
+        ShellE2eTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(lib::vault_delete(entry()));
+        const std::string pattern_text = (fs::temp_directory_path() / "signin-e2e-XXXXXX").string();
+        std::string pattern = pattern_text;
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        serve_panel("/app/solvane");
+    }
+    void TearDown() override {
+        static_cast<void>(lib::vault_delete(entry()));
+        if (!dir_.empty()) {
+            fs::remove_all(dir_);
+        }
+    }
+
+    static lib::VaultEntryId entry() {
+        return lib::vault_entry_id(std::string(build::signin_service));
+    }
+    static std::optional<lib::SharedRecord> stored() {
+        auto loaded = lib::load_shared_record(entry());
+        return loaded ? *loaded : std::nullopt;
+    }
+    static void serve_panel(const std::string& path) {
+        server_->script(ScriptedReply{.method = "GET",
+                                      .path = path,
+                                      .status = 200,
+                                      .body = page_text("shell_signin_panel.html"),
+                                      .headers = {{"Content-Type", "text/html; charset=utf-8"}}});
+    }
+
+    EnvChanges env(EnvChanges more = {}) const {
+        more.emplace_back("ORMEL_SIGNIN_DIR", dir_.string());
+        return more;
+    }
+
+    // Another program signs out everywhere: a newer stamp in the marker.
+    void sign_out_elsewhere() const {
+        std::ofstream(dir_ / "signed-out-at", std::ios::trunc)
+            << std::to_string(lib::now_ms()) << "\n";
+    }
+
+    // The loads of the sign-in panel page so far.
+    static std::vector<json> loads() {
+        std::vector<json> seen;
+        for (const auto& text : server_->wait_reports("signin-load", 0ms)) {
+            seen.push_back(json::parse(text));
+        }
+        return seen;
+    }
+    static bool loads_reach(std::size_t count) {
+        return eventually([count] { return loads().size() >= count; }, 30s);
+    }
+
+    // The requests of one method to one path, in order.
+    static std::vector<json> requests_to(const std::string& method, const std::string& path) {
+        std::vector<json> found;
+        for (const auto& request : server_->requests()) {
+            if (request["method"] == method && request["path"] == path) {
+                found.push_back(request);
+            }
+        }
+        return found;
+    }
+    static bool carries_cookie(const json& request) {
+        for (const auto& pair : request["headers"]) {
+            if (pair[0].get<std::string>() == "Cookie") {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static void expect_no_secret(const ShellRun& run) {
+        const std::string log = run.log();
+        for (const std::string& secret : {access_token, ticket_text, user_id, refresh_text,
+                                          renewed_refresh_text, renewed_access_text}) {
+            EXPECT_EQ(log.find(secret), std::string::npos) << "the shell logged a secret:\n" << log;
+        }
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ShellSignin, AStoredSigninOpensThePanelThroughTheHandOffAddress) {
+    const auto record = lib::SharedRecord::create(user_id, refresh_text);
+    ASSERT_TRUE(lib::vault_write(entry(), record->to_json()));
+    server_->script(
+        {"POST", "/api/auth/refresh", 200,
+         json{{"token", renewed_access_text}, {"refreshToken", renewed_refresh_text}}.dump()});
+    server_->script({"POST", "/api/sso/ticket", 200, json{{"ticket", ticket_text}}.dump()});
+    serve_panel("/api/sso/session");
+
+    auto run = ShellRun::start({}, env());
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(loads_reach(1)) << run->log();
+    const auto first = loads().front();
+    EXPECT_EQ(first["href"],
+              "https://localhost/api/sso/session?ticket=" + lib::percent_encode(ticket_text) +
+                  "&next=%2Fapp%2Fsolvane%3Fstandalone%3D1%26sv%3D1.0.0.2");
+    EXPECT_EQ(first["panel"], panel_url) << "the page globals keep the start address";
+    EXPECT_EQ(count_of(run->log(), "[ormel-signin] start: shared session \u2192 ticket hand-off\n"),
+              1u)
+        << run->log();
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(stored()->refresh_token(), renewed_refresh_text);
+    expect_no_secret(*run);
+}
+
+TEST_F(ShellSignin, ASignOutElsewhereClearsTheMainWindowAndReturnsToTheStartAddressOnce) {
+    // Started on another home-host address: the watcher returns there, not to the panel.
+    const std::string start = "https://localhost:8443/pages/shell_signin_panel.html";
+    auto run = ShellRun::start({start}, env());
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(loads_reach(1)) << run->log();
+    EXPECT_EQ(loads()[0]["cookie"], "");
+    EXPECT_NE(run->log().find("[ormel-signin] start: own sign-in (no-record)\n"), std::string::npos)
+        << run->log();
+
+    // A page load with the cookie in place, so that its clearing can be seen.
+    std::this_thread::sleep_for(2s);
+    sign_out_elsewhere();
+    ASSERT_TRUE(loads_reach(2)) << run->log();
+    const auto reload = loads()[1];
+    EXPECT_EQ(reload["href"], start);
+    EXPECT_EQ(reload["cookie"], "") << "the browsing data were cleared before the reload";
+    const auto gets = requests_to("GET", "/pages/shell_signin_panel.html");
+    ASSERT_GE(gets.size(), 2u);
+    EXPECT_FALSE(carries_cookie(gets.back())) << "the reload carried the old cookie";
+
+    // Acted on once: no further reload, one log line.
+    std::this_thread::sleep_for(3500ms);
+    EXPECT_EQ(loads().size(), 2u);
+    EXPECT_EQ(count_of(run->log(), watch_line), 1u) << run->log();
+
+    // A lower stamp, a negative one and a deleted marker are no news; the next sign-out is.
+    for (const char* stale : {"5\n", "-7\n"}) {
+        std::ofstream(dir_ / "signed-out-at", std::ios::trunc) << stale;
+        std::this_thread::sleep_for(2s);
+    }
+    fs::remove(dir_ / "signed-out-at");
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(loads().size(), 2u);
+    sign_out_elsewhere();
+    ASSERT_TRUE(loads_reach(3)) << run->log();
+    EXPECT_EQ(loads()[2]["cookie"], "");
+    EXPECT_EQ(count_of(run->log(), watch_line), 2u) << run->log();
+    expect_no_secret(*run);
+}
+
+TEST_F(ShellSignin, ThePanelMintsSharesQueriesAndForgetsHere) {
+    server_->script({"POST", "/api/sso/ticket", 200, json{{"ticket", ticket_text}}.dump()});
+    server_->script({"POST", "/api/sso/client-session", 200,
+                     json{{"user", {{"id", user_id}}},
+                          {"token", "session-access"},
+                          {"refreshToken", refresh_text}}
+                         .dump()});
+    server_->script({"POST", "/api/auth/logout", 200, "{}"});
+    const std::string start =
+        "https://localhost/pages/shell_signin_commands.html?access=" + access_token +
+        "&ticket=" + ticket_text;
+    auto run = ShellRun::start({start}, env());
+    ASSERT_TRUE(run);
+
+    auto results = report("signin-commands", *run);
+    ASSERT_TRUE(results);
+    EXPECT_EQ((*results)["state_before"], json({{"ok", {{"signed_in", false}}}}));
+    EXPECT_EQ((*results)["mint_blank"], json({{"err", "bad-token"}}));
+    EXPECT_NE((*results)["mint_without_access"]["err"].get<std::string>().find("access"),
+              std::string::npos)
+        << *results;
+    EXPECT_EQ((*results)["mint"], json({{"ok", true}}));
+    EXPECT_EQ((*results)["state_after_mint"], json({{"ok", {{"signed_in", true}}}}));
+    EXPECT_EQ((*results)["share"], json({{"ok", true}}));
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(stored()->user_id(), user_id);
+
+    auto private_window = report("signin-private", *run);
+    ASSERT_TRUE(private_window);
+    for (const char* command : {"mint", "share", "state", "forget_here"}) {
+        EXPECT_EQ((*private_window)[command], json({{"err", "no"}})) << command;
+    }
+
+    // Forget here: the record goes, and the window shows the panel address with no cookie.
+    server_->script({"GET", "/go/signin-commands", 200, "go"});
+    auto forgot = report("signin-forget-here", *run);
+    ASSERT_TRUE(forgot);
+    EXPECT_EQ(*forgot, json({{"ok", true}}));
+    ASSERT_TRUE(loads_reach(1)) << run->log();
+    EXPECT_EQ(loads()[0]["href"], panel_url);
+    EXPECT_EQ(loads()[0]["cookie"], "");
+    EXPECT_FALSE(stored());
+    EXPECT_EQ(requests_to("POST", "/api/auth/logout").size(), 1u);
+
+    // Its own sign-out is not news to its watcher.
+    std::this_thread::sleep_for(3500ms);
+    EXPECT_EQ(loads().size(), 1u);
+    const std::string log = run->log();
+    EXPECT_EQ(count_of(log, watch_line), 0u) << log;
+    const auto removed = log.find("[ormel-signin] forget: record removed\n");
+    const auto clears = log.find("[ormel-signin] forget: this app clears its cookies now\n");
+    EXPECT_NE(removed, std::string::npos) << log;
+    EXPECT_NE(clears, std::string::npos) << log;
+    EXPECT_LT(removed, clears);
+    EXPECT_EQ(count_of(log, "[ormel-signin] mint: shared record written\n"), 1u) << log;
+    EXPECT_EQ(count_of(log, "[ormel-signin] mint: bad-token\n"), 1u) << log;
+    EXPECT_EQ(count_of(log, "[ormel-signin] adopt: shared record written\n"), 1u) << log;
+    expect_no_secret(*run);
+}
+
+TEST_F(ShellSignin, SwitchedOffTheCommandsAnswerFalseAndNoWatcherRuns) {
+    const std::string start = "https://localhost/pages/shell_signin_commands.html?mode=off";
+    auto run = ShellRun::start({start}, env({{"ORMEL_SHARED_SIGNIN", "0"}}));
+    ASSERT_TRUE(run);
+    auto results = report("signin-commands", *run);
+    ASSERT_TRUE(results);
+    EXPECT_EQ((*results)["mint_blank"], json({{"ok", false}}));
+    EXPECT_EQ((*results)["share_blank"], json({{"ok", false}}));
+    EXPECT_EQ((*results)["state"], json({{"ok", {{"signed_in", false}}}}));
+    EXPECT_EQ((*results)["forget"], json({{"ok", false}}));
+
+    // Forget here still clears and shows the panel address.
+    server_->script({"GET", "/go/signin-commands", 200, "go"});
+    auto forgot = report("signin-forget-here", *run);
+    ASSERT_TRUE(forgot);
+    EXPECT_EQ(*forgot, json({{"ok", false}}));
+    ASSERT_TRUE(loads_reach(1)) << run->log();
+    EXPECT_EQ(loads()[0]["href"], panel_url);
+    EXPECT_EQ(loads()[0]["cookie"], "");
+
+    // A sign-out elsewhere changes nothing here.
+    sign_out_elsewhere();
+    std::this_thread::sleep_for(3500ms);
+    EXPECT_EQ(loads().size(), 1u);
+    EXPECT_EQ(signin_lines(run->log()),
+              "[ormel-signin] start: off\n"
+              "[ormel-signin] forget: this app clears its cookies now\n");
+    EXPECT_TRUE(requests_to("POST", "/api/auth/logout").empty());
+}
+
+}  // namespace
+}  // namespace solvane::testing
