@@ -9,6 +9,7 @@
 
 #include "platform/files.hpp"
 #include "posix_io.hpp"
+#include "private_folder.hpp"
 
 namespace solvane::platform {
 namespace {
@@ -81,44 +82,14 @@ private:
 
 }  // namespace
 
-std::expected<std::filesystem::path, SystemError> temp_folder() {
+std::filesystem::path temp_folder_location() {
     // An empty TMPDIR counts as unset; TMP, TEMP and the like are not Linux conventions.
     const char* tmpdir = std::getenv("TMPDIR");
-    const std::filesystem::path folder =
-        tmpdir != nullptr && *tmpdir != '\0' ? std::filesystem::path(tmpdir) : "/tmp";
-    std::error_code failure;
-    const auto status = std::filesystem::status(folder, failure);
-    if (failure) {
-        return std::unexpected(SystemError{failure.message()});
-    }
-    if (!std::filesystem::is_directory(status)) {
-        return std::unexpected(
-            SystemError{std::error_code(ENOTDIR, std::generic_category()).message()});
-    }
-    return folder;
+    return tmpdir != nullptr && *tmpdir != '\0' ? std::filesystem::path(tmpdir) : "/tmp";
 }
 
-std::error_code create_private_directory(const std::filesystem::path& dir) {
-    // "/a/b/" names the folder b: without this its parent would be "/a/b", made with the
-    // default mode.
-    const auto folder = dir.has_filename() ? dir : dir.parent_path();
-    std::error_code error;
-    const auto parent = folder.parent_path();
-    if (!parent.empty() && parent != folder) {
-        std::filesystem::create_directories(parent, error);
-        if (error) {
-            return error;
-        }
-    }
-    if (::mkdir(folder.c_str(), 0700) == 0) {
-        return {};
-    }
-    const std::error_code mkdir_error = last_error();
-    if (mkdir_error == std::errc::file_exists && std::filesystem::is_directory(folder, error)) {
-        return is_own_directory(folder) ? std::error_code()
-                                        : std::make_error_code(std::errc::permission_denied);
-    }
-    return mkdir_error;
+std::error_code detail::make_private_folder(const std::filesystem::path& folder) {
+    return ::mkdir(folder.c_str(), 0700) == 0 ? std::error_code() : last_error();
 }
 
 bool is_own_directory(const std::filesystem::path& dir) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "env_override.hpp"
 #include "platform/executable.hpp"
 #include "platform/files.hpp"
 #include "platform/user_folders.hpp"
@@ -17,31 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable (nullptr: removes it) for one test and puts the old value back.
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        set(value);
-    }
-    EnvOverride(const EnvOverride&) = delete;
-    EnvOverride& operator=(const EnvOverride&) = delete;
-    ~EnvOverride() { set(old_ ? old_->c_str() : nullptr); }
-
-private:
-    void set(const char* value) const {
-        if (value != nullptr) {
-            ::setenv(name_, value, 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test_support::EnvOverride;
 
 TEST(TempFolder, IsTmpdirWhenSet) {
     auto dir = fs::current_path();

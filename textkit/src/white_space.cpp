@@ -1,15 +1,33 @@
 #include "textkit/white_space.hpp"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
+#include <array>
 
 #include "textkit/utf8.hpp"
 
 namespace textkit {
 
 bool is_white_space(char32_t code_point) {
-    return u_isUWhiteSpace(static_cast<UChar32>(code_point)) != 0;
+    // The ranges of Unicode's PropList.txt for White_Space, unchanged since Unicode 6.3. Held
+    // here rather than asked of ICU so that builds without ICU's library (the Windows one) share
+    // the rule; a test compares the table with ICU over every code point.
+    struct Range {
+        char32_t first;
+        char32_t last;
+    };
+    constexpr std::array<Range, 10> ranges{{{0x0009, 0x000D},
+                                            {0x0020, 0x0020},
+                                            {0x0085, 0x0085},
+                                            {0x00A0, 0x00A0},
+                                            {0x1680, 0x1680},
+                                            {0x2000, 0x200A},
+                                            {0x2028, 0x2029},
+                                            {0x202F, 0x202F},
+                                            {0x205F, 0x205F},
+                                            {0x3000, 0x3000}}};
+    return std::any_of(ranges.begin(), ranges.end(), [code_point](const Range& range) {
+        return code_point >= range.first && code_point <= range.last;
+    });
 }
 
 namespace {

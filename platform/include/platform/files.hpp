@@ -15,8 +15,12 @@
 
 namespace solvane::platform {
 
-// The folder for temporary files: TMPDIR when it is set and not empty, else /tmp. Fails
-// when that is not an existing folder.
+// Where the system keeps temporary files, by its own rule and without looking at the file
+// system: on Linux TMPDIR when it is set and not empty, else /tmp; on Windows the folder
+// GetTempPath names (TMP, TEMP, the user's profile or the Windows folder).
+std::filesystem::path temp_folder_location();
+
+// temp_folder_location(), checked: fails when that is not an existing folder.
 std::expected<std::filesystem::path, SystemError> temp_folder();
 
 // Creates `dir` with its missing parents; `dir` itself is made readable by its owner only,

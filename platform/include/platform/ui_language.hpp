@@ -9,7 +9,8 @@ namespace solvane::platform {
 
 // The primary language subtag of the user's interface language, in small letters ("fa",
 // "en"), or nullopt when the system names none. On Linux it comes from the first of LANGUAGE,
-// LC_ALL, LC_MESSAGES and LANG that is set and not empty.
+// LC_ALL, LC_MESSAGES and LANG that is set and not empty; on Windows from the primary language
+// of the user's default interface language (GetUserDefaultUILanguage).
 std::optional<std::string> interface_language();
 
 // The primary language subtag of a locale name such as "fa_IR.UTF-8", "en-US" or a LANGUAGE

@@ -7,7 +7,7 @@
 namespace solvane::signin {
 
 // ORMEL_SIGNIN_DIR when set and not empty (taken as raw bytes, nothing appended); otherwise
-// XDG_RUNTIME_DIR when set and not empty, else the temporary folder (TMPDIR, or /tmp), joined
+// XDG_RUNTIME_DIR when set and not empty, else the system's temporary folder, joined
 // with "ormel-signin-" and eight hexadecimal digits of a hash of HOME. Reads the environment
 // only; creates nothing.
 std::filesystem::path signin_dir();

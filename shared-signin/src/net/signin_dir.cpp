@@ -1,20 +1,12 @@
 #include "signin_dir.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "platform/environment.hpp"
+#include "platform/files.hpp"
 #include "textkit/utf8.hpp"
 
 namespace solvane::signin {
-namespace {
-
-// The variable's value when it is set and not empty.
-const char* non_empty_env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : nullptr;
-}
-
-}  // namespace
 
 std::uint32_t signin_home_hash(std::string_view home) {
     std::uint32_t hash = 0x84222325u;
@@ -34,19 +26,13 @@ std::string signin_dir_name(std::uint32_t home_hash) {
 }
 
 std::filesystem::path signin_dir() {
-    if (const char* explicit_dir = non_empty_env("ORMEL_SIGNIN_DIR")) {
-        return std::filesystem::path(explicit_dir);
+    if (auto explicit_dir = platform::environment_path("ORMEL_SIGNIN_DIR")) {
+        return *explicit_dir;
     }
-    std::filesystem::path base;
-    if (const char* runtime_dir = non_empty_env("XDG_RUNTIME_DIR")) {
-        base = runtime_dir;
-    } else if (const char* temp_dir = non_empty_env("TMPDIR")) {
-        base = temp_dir;
-    } else {
-        base = "/tmp";
-    }
-    const char* home = std::getenv("HOME");
-    return base / signin_dir_name(signin_home_hash(home != nullptr ? home : ""));
+    const auto base =
+        platform::environment_path("XDG_RUNTIME_DIR").value_or(platform::temp_folder_location());
+    const auto home = platform::environment_text("HOME");
+    return base / signin_dir_name(signin_home_hash(home.value_or("")));
 }
 
 }  // namespace solvane::signin

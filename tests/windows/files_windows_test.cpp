@@ -1,0 +1,194 @@
+// Files on Windows under wine: the temporary folder, exclusive create and its "exists" errors,
+// modification times in 100 ns units, the sign-in folder's name and the device lock's age rule.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "env_override.hpp"
+#include "platform/files.hpp"
+#include "signin/device_lock.hpp"
+#include "signin_dir.hpp"
+
+namespace solvane::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+
+using test_support::EnvOverride;
+
+class WindowsFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto temp = temp_folder();
+        ASSERT_TRUE(temp) << temp.error().text;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = *temp / (std::string("solvane-files-") + info->name());
+        fs::remove_all(dir_);
+        ASSERT_FALSE(create_private_directory(dir_));
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Sets the file's modification time to `ticks` 100 ns units after 1601-01-01.
+    static void set_file_time(const fs::path& path, std::uint64_t ticks) {
+        HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
+        EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &time));
+        ::CloseHandle(file);
+    }
+
+    fs::path dir_;
+};
+
+constexpr std::uint64_t unix_epoch_ticks = 116'444'736'000'000'000;
+
+TEST_F(WindowsFilesTest, TheTemporaryFolderIsWhatWindowsNames) {
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
+    ASSERT_GT(length, 0u);
+    auto folder = temp_folder();
+    ASSERT_TRUE(folder) << folder.error().text;
+    EXPECT_EQ(*folder, fs::path(buffer).parent_path());
+    EXPECT_TRUE(fs::is_directory(*folder));
+}
+
+TEST_F(WindowsFilesTest, ExclusiveCreateTellsThatTheFileExists) {
+    const auto path = dir_ / "device.lock";
+    EXPECT_FALSE(create_exclusive(path, "42\n"));
+    EXPECT_EQ(read_file(path).value_or(""), "42\n");
+    const auto again = create_exclusive(path, "43\n");
+    EXPECT_EQ(again, std::errc::file_exists) << again.message();
+    EXPECT_EQ(read_file(path).value_or(""), "42\n") << "the holder's file is untouched";
+    // A folder of that name exists too (Windows reports it with another error).
+    fs::create_directory(dir_ / "folder");
+    EXPECT_EQ(create_exclusive(dir_ / "folder", ""), std::errc::file_exists);
+    EXPECT_NE(create_exclusive(dir_ / "missing" / "file", ""), std::errc::file_exists);
+}
+
+TEST_F(WindowsFilesTest, ModificationTimesKeepTheirHundredNanoseconds) {
+    const auto path = dir_ / "stamp";
+    ASSERT_FALSE(write_no_follow(path, "x"));
+    // 2026-01-01 plus 1234567 ticks: the last digit of the 100 ns count survives.
+    const std::uint64_t ticks = unix_epoch_ticks + 17'672'256'000'000'000 + 1'234'567;
+    set_file_time(path, ticks);
+    auto time = modification_time(path);
+    ASSERT_TRUE(time);
+    EXPECT_EQ(std::chrono::duration_cast<Ticks>(time->time_since_epoch()).count(),
+              static_cast<std::int64_t>(ticks - unix_epoch_ticks));
+    EXPECT_EQ(time->time_since_epoch() % Ticks(1), std::chrono::system_clock::duration::zero());
+
+    // A date the clock cannot hold stays at the end it lies on. (Dates before 1677, the
+    // clock's other end, are beyond what the host file system under wine keeps.)
+    set_file_time(path, 0x7FFF'0000'0000'0000);
+    EXPECT_EQ(modification_time(path), std::chrono::system_clock::time_point::max());
+    EXPECT_FALSE(modification_time(dir_ / "missing"));
+}
+
+TEST_F(WindowsFilesTest, WriteNoFollowReplacesTheContent) {
+    const auto path = dir_ / "signed-out-at";
+    ASSERT_FALSE(write_no_follow(path, "1234567890\n"));
+    ASSERT_FALSE(write_no_follow(path, "7\n"));
+    EXPECT_EQ(read_file(path).value_or(""), "7\n");
+    EXPECT_FALSE(read_file(dir_ / "missing"));
+}
+
+TEST_F(WindowsFilesTest, WriteNoFollowRefusesALink) {
+    const auto target = dir_ / "target";
+    const auto link = dir_ / "link";
+    ASSERT_FALSE(write_no_follow(target, "kept"));
+    // Wine 8 reports success without making the link; the check runs where links are made.
+    const BOOLEAN made = ::CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    const DWORD attributes = ::GetFileAttributesW(link.c_str());
+    if (made == FALSE || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        GTEST_SKIP() << "this system makes no symbolic links here";
+    }
+    EXPECT_TRUE(write_no_follow(link, "planted"));
+    EXPECT_EQ(read_file(target).value_or(""), "kept");
+    EXPECT_EQ(create_exclusive(link, "x"), std::errc::file_exists);
+}
+
+TEST_F(WindowsFilesTest, APrivateDirectoryIsOwnedByThisUser) {
+    EXPECT_TRUE(is_own_directory(dir_));
+    EXPECT_FALSE(create_private_directory(dir_)) << "an own existing folder is used";
+    EXPECT_FALSE(create_private_directory(dir_ / "a" / "b"));
+    EXPECT_TRUE(is_own_directory(dir_ / "a" / "b"));
+    ASSERT_FALSE(write_no_follow(dir_ / "file", ""));
+    EXPECT_FALSE(is_own_directory(dir_ / "file"));
+}
+
+TEST(SigninDir, WithoutHomeIsNamedAfterTheHashOfNothingInTheTemporaryFolder) {
+    EnvOverride explicit_dir("ORMEL_SIGNIN_DIR", nullptr);
+    EnvOverride runtime("XDG_RUNTIME_DIR", nullptr);
+    EnvOverride home("HOME", nullptr);
+    auto temp = temp_folder();
+    ASSERT_TRUE(temp) << temp.error().text;
+    EXPECT_EQ(signin::signin_dir(), *temp / "ormel-signin-84222325");
+}
+
+// Sets a variable in UTF-16 (nullptr: removes it) for one test and puts the old value back.
+class WideEnvOverride {
+public:
+    WideEnvOverride(const wchar_t* name, const wchar_t* value) : name_(name) {
+        wchar_t old[4096];
+        const DWORD length = ::GetEnvironmentVariableW(name, old, 4096);
+        if (length > 0 && length < 4096) {
+            old_ = std::wstring(old, length);
+        }
+        ::SetEnvironmentVariableW(name, value);
+    }
+    WideEnvOverride(const WideEnvOverride&) = delete;
+    WideEnvOverride& operator=(const WideEnvOverride&) = delete;
+    ~WideEnvOverride() { ::SetEnvironmentVariableW(name_, old_ ? old_->c_str() : nullptr); }
+
+private:
+    const wchar_t* name_;
+    std::optional<std::wstring> old_;
+};
+
+TEST(SigninDir, ReadsTheVariablesInUnicode) {
+    WideEnvOverride runtime(L"XDG_RUNTIME_DIR", nullptr);
+    const std::wstring folder = L"C:\\\u0633\u0644\u0627\u0645\\signin";
+    {
+        WideEnvOverride explicit_dir(L"ORMEL_SIGNIN_DIR", folder.c_str());
+        EXPECT_EQ(signin::signin_dir(), fs::path(folder)) << "taken whole, nothing appended";
+    }
+    WideEnvOverride explicit_dir(L"ORMEL_SIGNIN_DIR", nullptr);
+    WideEnvOverride home(L"HOME", L"C:\\Users\\\u0633\u0644\u0627\u0645");
+    const auto hash = signin::signin_home_hash("C:\\Users\\\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85");
+    EXPECT_NE(hash, signin::signin_home_hash(""));
+    EXPECT_EQ(signin::signin_dir().filename(), signin::signin_dir_name(hash))
+        << "HOME is hashed in UTF-8, whatever the ANSI code page";
+    WideEnvOverride broken_home(L"HOME", L"\xD800x");
+    EXPECT_EQ(signin::signin_dir().filename(), "ormel-signin-84222325")
+        << "a HOME that is no valid Unicode counts as empty";
+}
+
+TEST_F(WindowsFilesTest, ALockFileIsStaleOnlyPastTwentySecondsAtHundredNanoseconds) {
+    const auto lock = dir_ / "device.lock";
+    const std::uint64_t file_ticks = unix_epoch_ticks + 17'672'256'000'000'000;
+    const auto file_time =
+        std::chrono::system_clock::time_point(Ticks(file_ticks - unix_epoch_ticks));
+    for (const auto& [age, stale] :
+         {std::pair{Ticks(20s), false}, std::pair{Ticks(20s) + Ticks(1), true}}) {
+        ASSERT_FALSE(create_exclusive(lock, "1\n"));
+        set_file_time(lock, file_ticks);
+        auto taken = signin::acquire_device_lock(dir_, 0s, [&] { return file_time + age; });
+        EXPECT_EQ(taken.has_value(), stale) << "a lock " << age.count() << " ticks old";
+        std::error_code ignored;
+        fs::remove(lock, ignored);
+    }
+}
+
+}  // namespace
+}  // namespace solvane::platform
