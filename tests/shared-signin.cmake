@@ -13,6 +13,8 @@ foreach(module record dir marker url context)
   target_include_directories(signin_${module}_test PRIVATE ${signin_test_support_dir}
                              ${CMAKE_SOURCE_DIR}/shared-signin/src)
 endforeach()
+# The next path is read back by the URL parser, as the main window would read it.
+target_link_libraries(signin_url_test PRIVATE urlkit)
 
 # A second self-signed certificate that the code under test does not trust, for the TLS
 # failure case.

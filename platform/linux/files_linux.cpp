@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,62 @@ int open_file(const std::filesystem::path& path, int flags, mode_t mode = 0) {
     }
 }
 
+using TimePoint = std::chrono::system_clock::time_point;
+
+// File systems keep dates the clock's nanoseconds cannot hold (ext4 goes up to the year 2446);
+// such a date stays at the far end it lies on instead of overflowing.
+TimePoint modified_at(const struct stat& status) {
+    constexpr auto clock_seconds =
+        std::chrono::floor<std::chrono::seconds>(TimePoint::duration::max()).count() - 1;
+    if (status.st_mtim.tv_sec > clock_seconds) {
+        return TimePoint::max();
+    }
+    if (status.st_mtim.tv_sec < -clock_seconds) {
+        return TimePoint::min();
+    }
+    const auto since_epoch = std::chrono::seconds(status.st_mtim.tv_sec) +
+                             std::chrono::nanoseconds(status.st_mtim.tv_nsec);
+    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(since_epoch));
+}
+
+FileIdentity identity_from(const struct stat& status) {
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                        static_cast<std::uint64_t>(status.st_ino), modified_at(status)};
+}
+
+// Writes `content` into the new file `fd` and closes it; `made` receives the file's identity
+// as written (looked at through the descriptor, which no renaming can change).
+void finish_new_file(int fd, std::string_view content, FileIdentity* made) {
+    (void)write_all(fd, content);
+    struct stat status {};
+    if (made != nullptr && ::fstat(fd, &status) == 0) {
+        *made = identity_from(status);
+    }
+    ::close(fd);
+}
+
+// An exclusive advisory lock on a folder for as long as it lives, so that the programs that
+// take it check and change the folder's entries one at a time. Without one (a file system that
+// has no such locks) the work goes on unguarded.
+class FolderGuard {
+public:
+    explicit FolderGuard(const std::filesystem::path& dir)
+        : fd_(open_file(dir.empty() ? std::filesystem::path(".") : dir, O_RDONLY | O_DIRECTORY)) {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    FolderGuard(const FolderGuard&) = delete;
+    FolderGuard& operator=(const FolderGuard&) = delete;
+    ~FolderGuard() {
+        if (fd_ >= 0) {
+            ::close(fd_);  // gives the lock back
+        }
+    }
+
+private:
+    int fd_;
+};
+
 }  // namespace
 
 std::filesystem::path temp_folder_location() {
@@ -40,13 +97,13 @@ bool is_own_directory(const std::filesystem::path& dir) {
     return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
 }
 
-std::error_code create_exclusive(const std::filesystem::path& path, std::string_view content) {
+std::error_code create_exclusive(const std::filesystem::path& path, std::string_view content,
+                                 FileIdentity* made) {
     const int fd = open_file(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0) {
         return last_error();
     }
-    (void)write_all(fd, content);
-    ::close(fd);
+    finish_new_file(fd, content, made);
     return {};
 }
 
@@ -86,26 +143,42 @@ std::expected<std::string, std::error_code> read_file(const std::filesystem::pat
     return content;
 }
 
-std::optional<std::chrono::system_clock::time_point> modification_time(
-    const std::filesystem::path& path) {
-    using TimePoint = std::chrono::system_clock::time_point;
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         return std::nullopt;
     }
-    // File systems keep dates the clock's nanoseconds cannot hold (ext4 goes up to the year
-    // 2446); such a date stays at the far end it lies on instead of overflowing.
-    constexpr auto clock_seconds =
-        std::chrono::floor<std::chrono::seconds>(TimePoint::duration::max()).count() - 1;
-    if (status.st_mtim.tv_sec > clock_seconds) {
-        return TimePoint::max();
+    return identity_from(status);
+}
+
+std::optional<std::chrono::system_clock::time_point> modification_time(
+    const std::filesystem::path& path) {
+    const auto identity = file_identity(path);
+    if (!identity) {
+        return std::nullopt;
     }
-    if (status.st_mtim.tv_sec < -clock_seconds) {
-        return TimePoint::min();
+    return identity->modified;
+}
+
+std::expected<Removal, std::error_code> remove_if_same(const std::filesystem::path& path,
+                                                       const FileIdentity& judged) {
+    // Every program that removes a file this way holds the folder's lock from the look to the
+    // removal, so none of them can replace the file in between.
+    const FolderGuard guard(path.parent_path());
+    const auto found = file_identity(path);
+    if (!found) {
+        return Removal::missing;
     }
-    const auto since_epoch = std::chrono::seconds(status.st_mtim.tv_sec) +
-                             std::chrono::nanoseconds(status.st_mtim.tv_nsec);
-    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(since_epoch));
+    if (*found != judged) {
+        return Removal::other_file;
+    }
+    if (::unlink(path.c_str()) == 0 || (errno == EISDIR && ::rmdir(path.c_str()) == 0)) {
+        return Removal::done;
+    }
+    if (errno == ENOENT) {
+        return Removal::missing;
+    }
+    return std::unexpected(last_error());
 }
 
 }  // namespace solvane::platform

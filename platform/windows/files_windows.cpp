@@ -144,6 +144,18 @@ std::chrono::system_clock::time_point time_point_of(const FILETIME& time) {
     return TimePoint(std::chrono::duration_cast<TimePoint::duration>(since_epoch));
 }
 
+// The identity of the open file: its volume, its file index and its last write time.
+std::optional<FileIdentity> identity_of(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(file, &info) == FALSE) {
+        return std::nullopt;
+    }
+    return FileIdentity{
+        info.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+        time_point_of(info.ftLastWriteTime)};
+}
+
 }  // namespace
 
 std::filesystem::path temp_folder_location() {
@@ -188,7 +200,8 @@ bool is_own_directory(const std::filesystem::path& dir) {
             (default_owner != nullptr && ::EqualSid(owner, default_owner) != FALSE));
 }
 
-std::error_code create_exclusive(const std::filesystem::path& path, std::string_view content) {
+std::error_code create_exclusive(const std::filesystem::path& path, std::string_view content,
+                                 FileIdentity* made) {
     // CREATE_NEW fails on any existing name, a link whose target is missing included.
     const Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
@@ -197,6 +210,11 @@ std::error_code create_exclusive(const std::filesystem::path& path, std::string_
         return error_of_create(::GetLastError());
     }
     (void)write_all(file.get(), content);
+    if (made != nullptr) {
+        if (const auto identity = identity_of(file.get())) {
+            *made = *identity;
+        }
+    }
     return {};
 }
 
@@ -254,6 +272,41 @@ std::optional<std::chrono::system_clock::time_point> modification_time(
         return std::nullopt;
     }
     return time_point_of(written);
+}
+
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
+    const Handle handle = open_for_query(path, FILE_READ_ATTRIBUTES);
+    if (!handle) {
+        return std::nullopt;
+    }
+    return identity_of(handle.get());
+}
+
+std::expected<Removal, std::error_code> remove_if_same(const std::filesystem::path& path,
+                                                       const FileIdentity& judged) {
+    // Opened, checked and deleted through one handle, so that what is checked is what is
+    // removed; a link is removed as itself.
+    const Handle file(::CreateFileW(
+        path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) {
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+            return Removal::missing;
+        }
+        return std::unexpected(win32::error_code_of(code));
+    }
+    if (identity_of(file.get()) != judged) {
+        return Removal::other_file;
+    }
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
+                                     sizeof disposition) == FALSE) {
+        return std::unexpected(win32::last_error());
+    }
+    return Removal::done;
 }
 
 }  // namespace solvane::platform

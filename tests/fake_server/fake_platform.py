@@ -6,8 +6,10 @@ and read back what was requested, so the code under test needs no hooks of its o
 
 Control API (same ports, paths under /__control/):
   POST /__control/script    {"method","path","status","headers","body"|"body_b64",
-                             "head_delay_ms","body_stall_ms","content_length"}
-                            sets the reply for method+path (the query is not matched).
+                             "head_delay_ms","body_stall_ms","content_length","raw_head"}
+                            sets the reply for method+path (the query is not matched);
+                            "raw_head" is sent as it stands right after the status line,
+                            before any header of the server's own (folded lines included).
   POST /__control/reset     forgets scripts, recorded requests and reports.
   GET  /__control/requests  the recorded requests (everything outside /__control/ and /__report/).
   GET  /__control/reports/NAME?timeout_ms=N
@@ -138,7 +140,13 @@ class Handler(BaseHTTPRequestHandler):
             data = base64.b64decode(script["body_b64"])
         else:
             data = script.get("body", "").encode("utf-8")
-        self.send_response(script.get("status", 200))
+        status = script.get("status", 200)
+        if "raw_head" in script:
+            self.log_request(status)
+            self.wfile.write(("HTTP/1.1 %d %s\r\n" % (status, self.responses.get(status, ("",))[0]))
+                             .encode("latin-1") + script["raw_head"].encode("latin-1"))
+        else:
+            self.send_response(status)
         headers = {"Content-Type": "application/json"}
         headers.update(script.get("headers", {}))
         for name, value in headers.items():

@@ -176,6 +176,23 @@ TEST_F(FrameworkWebview, CommandsRoundTripFromAnHttpsPage) {
     EXPECT_TRUE(std::filesystem::exists(cookies)) << cookies;
 }
 
+TEST_F(FrameworkWebview, CallsMadeWhileANavigationIsHeldBackAreAnswered) {
+    // The next page's reply is held back, so the calling document stays the one shown.
+    server_->script({"GET",
+                     "/pages/held_next.html",
+                     200,
+                     "<!doctype html><title>next</title>",
+                     {{"Content-Type", "text/html; charset=utf-8"}},
+                     8000});
+    const Run run = run_app(page("framework_held_navigation.html"), {"held"});
+    ASSERT_FALSE(run.reports.at(0).is_null()) << "the page never reported";
+    const json& r = run.reports[0];
+    EXPECT_EQ(r["echo"]["ok"], json({{"during", "navigation"}})) << r["echo"];
+    EXPECT_EQ(r["together"], json::parse(R"([{"ok":{"n":1}},{"ok":{"n":2}},{"ok":{"n":3}}])"));
+    EXPECT_EQ(r["stillHere"], "framework held navigation");
+    EXPECT_EQ(run.exit_status, 7) << "the exit call made during the navigation reached the app";
+}
+
 TEST_F(FrameworkWebview, AReplyAfterItsWindowHasClosedIsHarmless) {
     const Run run = run_app(page("framework_late_host.html"), {"late_child", "late"});
     ASSERT_FALSE(run.reports.at(0).is_null()) << "the child window's page never ran";

@@ -247,6 +247,9 @@ TEST_F(SigninHttpTest, EachReplyGivesItsOutcome) {
         {"not JSON", Call::ticket, 200, "<html>ok</html>", "bad-reply"},
         {"JSON followed by text", Call::ticket, 200, R"({"ticket":"0123456789abcdef"} x)",
          "bad-reply"},
+        {"JSON followed by a NUL byte and text", Call::ticket, 200,
+         std::string(R"({"ticket":"0123456789abcdef"})") + std::string("\0garbage", 8),
+         "bad-reply"},
         {"two JSON values", Call::ticket, 200, R"({"ticket":"0123456789abcdef"}{})", "bad-reply"},
         {"byte-order mark before JSON", Call::ticket, 200,
          "\xEF\xBB\xBF{\"ticket\":\"0123456789abcdef\"}", "bad-reply"},
@@ -431,6 +434,28 @@ TEST_F(SigninHttpTest, AReplyThroughATunnellingProxyIsReadAsTheServersReply) {
         EXPECT_TRUE(proxy.connect_line().starts_with("CONNECT localhost:"))
             << "the call did not go through the proxy: " << proxy.connect_line();
     }
+}
+
+TEST_F(SigninHttpTest, AReplyWhoseFirstHeaderLineIsFoldedHarmsNoLaterCall) {
+    // A folded line (one that begins with a space) continues the header before it; as the
+    // first line of a head it continues nothing. The client makes its later calls as usual.
+    const std::string folded = " X-Folded: first\r\nX-Plain: second\r\n";
+    auto http = client();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        server_->script({"POST", "/api/sso/ticket", 200, R"({"ticket":"0123456789abcdef"})"});
+        EXPECT_EQ(run(Call::ticket, http), "ok 0123456789abcdef");
+        ScriptedReply reply{"POST", "/api/sso/client-session", 200,
+                            R"({"user":{"id":"u1"},"token":"t","refreshToken":"r"})"};
+        reply.raw_head = folded;
+        server_->script(reply);
+        const std::string outcome = run(Call::session, http);
+        EXPECT_TRUE(outcome == "ok u1|t|r" || outcome == "unavailable") << outcome;
+        server_->script(
+            {"POST", "/api/auth/refresh", 200, R"({"token":"t2","refreshToken":"r2"})"});
+        EXPECT_EQ(run(Call::refresh, http), "ok t2|r2");
+    }
+    EXPECT_EQ(server_->requests().size(), 9u);
 }
 
 TEST_F(SigninHttpTest, TheFallbackClientSendsNoUserAgent) {

@@ -7,8 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "signin/device_lock.hpp"
@@ -196,6 +200,22 @@ TEST(DeviceLock, TakesOverAStaleFileByTheRealClock) {
     EXPECT_EQ(read_file(temp.path() / "device.lock"), own_content);
 }
 
+TEST(DeviceLock, AHolderWhoseLockWasTakenOverLeavesTheNewHoldersFile) {
+    TempDir temp;
+    auto first = acquire_device_lock(temp.path(), 0s);
+    ASSERT_TRUE(first);
+    const auto lock_file = temp.path() / "device.lock";
+    set_mtime(lock_file, std::chrono::system_clock::now() - 1h);  // held too long: abandoned
+    auto second = acquire_device_lock(temp.path(), 0s);
+    ASSERT_TRUE(second);
+    release_device_lock(*first);
+    EXPECT_TRUE(std::filesystem::exists(lock_file)) << "the new holder's file was removed";
+    EXPECT_FALSE(acquire_device_lock(temp.path(), 0s)) << "the lock is still held";
+    release_device_lock(*second);
+    EXPECT_FALSE(std::filesystem::exists(lock_file));
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+}
+
 TEST(DeviceLock, NeverCountsAFutureFileAsStale) {
     TempDir temp;
     plant_lock(temp.path(), std::chrono::system_clock::now() + 1h);
@@ -248,6 +268,76 @@ TEST(DeviceLock, ReportsAnUnusableDirectoryAsIo) {
     ASSERT_FALSE(lock);
     EXPECT_EQ(lock.error().kind, LockErrorKind::io);
     EXPECT_FALSE(lock.error().text.empty());
+}
+
+TEST(DeviceLock, ManyWaitersOnAStaleLockNeverBothTakeItOver) {
+    // Every waiter finds the abandoned lock at the same moment and tries once; the one that
+    // takes it over keeps it until all have tried. A waiter that removed the stale file by its
+    // name could remove the file another waiter had just made, and both would hold the lock.
+    constexpr int waiters = 16;
+    constexpr int trials = 600;
+    TempDir temp;
+    std::atomic<int> holders{0};
+    std::atomic<int> most_holders{0};
+    std::vector<int> takers(trials, 0);
+    std::atomic<int> trial{0};
+    std::barrier planted(waiters + 1);
+    std::barrier tried(waiters + 1);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < waiters; ++w) {
+        threads.emplace_back([&] {
+            while (true) {
+                planted.arrive_and_wait();
+                const int t = trial.load();
+                if (t >= trials) {
+                    return;
+                }
+                auto lock = acquire_device_lock(temp.path(), 0s);
+                if (lock) {
+                    const int now = holders.fetch_add(1) + 1;
+                    int seen = most_holders.load();
+                    while (now > seen && !most_holders.compare_exchange_weak(seen, now)) {
+                    }
+                    std::atomic_ref(takers[static_cast<std::size_t>(t)]).fetch_add(1);
+                }
+                tried.arrive_and_wait();  // the holder keeps the lock until every waiter tried
+                if (lock) {
+                    release_device_lock(*lock);
+                    holders.fetch_sub(1);
+                }
+            }
+        });
+    }
+    const auto lock_file = temp.path() / "device.lock";
+    for (int t = 0; t <= trials; ++t) {
+        trial.store(t);
+        if (t < trials) {
+            plant_lock(temp.path(), std::chrono::system_clock::now() - 1h);
+        }
+        planted.arrive_and_wait();
+        if (t == trials) {
+            break;
+        }
+        tried.arrive_and_wait();
+        // Released by the holder once it passed the barrier; wait for that before the next
+        // trial plants its file.
+        while (holders.load() != 0) {
+            std::this_thread::yield();
+        }
+        EXPECT_FALSE(std::filesystem::exists(lock_file)) << "trial " << t;
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(most_holders.load(), 1) << "two waiters held the lock at once";
+    const int clean = static_cast<int>(std::ranges::count(takers, 1));
+    EXPECT_EQ(clean, trials) << "trials where exactly one waiter took the abandoned lock";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_TRUE(left.empty()) << "left in the folder: " << left.size() << " files, first "
+                              << (left.empty() ? "" : left.front());
 }
 
 TEST(DeviceLock, SeveralProcessesNeverHoldItAtOnce) {

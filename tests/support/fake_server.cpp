@@ -146,6 +146,9 @@ void FakeServer::script(const ScriptedReply& reply) const {
                            {"headers", reply.headers},
                            {"head_delay_ms", reply.head_delay_ms},
                            {"body_stall_ms", reply.body_stall_ms}};
+    if (reply.raw_head) {
+        body["raw_head"] = *reply.raw_head;
+    }
     control("POST", "/__control/script", body.dump());
 }
 

@@ -21,6 +21,8 @@ struct ScriptedReply {
     nlohmann::json headers = nlohmann::json::object();
     int head_delay_ms = 0;
     int body_stall_ms = 0;
+    // Sent as it stands right after the status line, before the server's own headers.
+    std::optional<std::string> raw_head = std::nullopt;
 };
 
 class FakeServer {

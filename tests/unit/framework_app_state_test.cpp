@@ -67,16 +67,22 @@ TEST(FrameworkPools, TheRuntimeAndTheBlockingPoolAreTwoPools) {
 }
 
 TEST(FrameworkPools, TheLastHandleMayGoAwayOnAPoolThread) {
-    std::promise<void> released;
-    {
-        auto state = std::make_shared<AppState>();
-        asio::thread_pool& runtime = state->async_runtime();
-        asio::post(runtime, [state = std::move(state), &released]() mutable {
-            state.reset();  // destroys the state, and with it its own pool, from inside it
-            released.set_value();
-        });
+    // The posting thread gives its handle away with the work, so the state (and its pool) may
+    // be destroyed while that thread is still inside the post; the pool must outlive the post.
+    // Many rounds make that overlap likely; a sanitizer build sees any use of a freed pool.
+    for (int round = 0; round < 200; ++round) {
+        std::promise<void> released;
+        auto done = released.get_future();
+        {
+            auto state = std::make_shared<AppState>();
+            asio::thread_pool& runtime = state->async_runtime();
+            asio::post(runtime, [state = std::move(state), &released]() mutable {
+                state.reset();  // destroys the state, and with it its own pool, from inside it
+                released.set_value();
+            });
+        }
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << round;
     }
-    EXPECT_EQ(released.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
 TEST(FrameworkHandOff, WithoutARunningLoopNothingIsHandedOver) {

@@ -95,9 +95,16 @@ struct Case {
     std::string body;
 };
 
+// `depth` arrays, one inside the other.
+std::string nested_arrays(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
 std::vector<Case> cases() {
     IpcRequest get = post("/demo_echo", "{}");
     get.method = "GET";
+    const std::string deep = nested_arrays(100000);
+    const std::string deepest_allowed = nested_arrays(511);  // 512 levels with the arguments
     return {
         {"a POST with JSON arguments is answered with JSON", post("/demo_echo", R"({"a":[1]})"),
          "main", 200, R"({"a":[1]})"},
@@ -127,6 +134,22 @@ std::vector<Case> cases() {
          "main", 200, "3"},
         {"JSON that does not parse is refused", post("/demo_echo", "{nope"), "main", 400,
          "the arguments of command `demo_echo` are not valid JSON"},
+        {"text after a NUL byte is refused", post("/demo_echo", std::string("{}\0garbage", 10)),
+         "main", 400, "the arguments of command `demo_echo` are not valid JSON"},
+        {"a NUL byte alone is refused", post("/demo_echo", std::string("\0", 1)), "main", 400,
+         "the arguments of command `demo_echo` are not valid JSON"},
+        {"an emitted payload nested too deep is an argument error",
+         post("/plugin%3Aevent%7Cemit", R"({"event":"demo","payload":)" + deep + "}"), "main", 400,
+         framework::argument_error("plugin:event|emit", "payload",
+                                   "nested more than 512 levels deep")},
+        {"a window query's arguments nested too deep are an argument error",
+         post("/plugin%3Awindow%7Ctitle", R"({"label":"main","x":)" + deep + "}"), "main", 400,
+         framework::argument_error("plugin:window|title", "x", "nested more than 512 levels deep")},
+        {"arguments that are no object and nest too deep are refused", post("/demo_echo", deep),
+         "main", 400, "the arguments of command `demo_echo` nest more than 512 levels deep"},
+        {"arguments exactly 512 levels deep arrive",
+         post("/demo_echo", R"({"a":)" + deepest_allowed + "}"), "main", 200,
+         R"({"a":)" + deepest_allowed + "}"},
         {"a call the handler drops is still answered", post("/demo_dropped", "{}"), "main", 400,
          "command `demo_dropped` ended without a reply"},
         {"a reply from another thread arrives", post("/demo_later", "{}"), "main", 200,

@@ -146,6 +146,30 @@ TEST_F(FileWrites, ANoFollowWriteReplacesAFileAndRefusesALink) {
     EXPECT_FALSE(read_file(dir_ / "missing"));
 }
 
+TEST_F(FileWrites, AFileIsRemovedOnlyWhileItIsTheJudgedOne) {
+    const auto file = dir_ / "lock";
+    FileIdentity made;
+    ASSERT_FALSE(create_exclusive(file, "old\n", &made));
+    const auto judged = file_identity(file);
+    ASSERT_TRUE(judged);
+    EXPECT_EQ(made, *judged) << "the identity of the file made is the one a look gives";
+    EXPECT_EQ(judged->modified, modification_time(file));
+
+    // Replaced by another file since it was judged: that one stays.
+    fs::remove(file);
+    ASSERT_FALSE(create_exclusive(file, "newer\n"));
+    EXPECT_NE(file_identity(file), judged);
+    EXPECT_EQ(remove_if_same(file, *judged), Removal::other_file);
+    EXPECT_EQ(read_file(file).value_or(""), "newer\n");
+
+    const auto current = file_identity(file);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(remove_if_same(file, *current), Removal::done);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(remove_if_same(file, *current), Removal::missing);
+    EXPECT_TRUE(fs::is_empty(dir_)) << "nothing is left in the folder";
+}
+
 TEST(OwnExecutable, IsThisTestBinary) {
     auto path = own_executable_path();
     ASSERT_TRUE(path) << path.error().text;

@@ -5,6 +5,7 @@
 
 #include "signin/handoff.hpp"
 #include "solvane/build_settings.hpp"
+#include "urlkit/url.hpp"
 
 namespace solvane::signin {
 namespace {
@@ -72,6 +73,21 @@ TEST(SafeNextPath, KeepsOnlyAPathOnTheSameOrigin) {
         ASSERT_FALSE(path.empty());
         EXPECT_EQ(path[0], '/');
         EXPECT_FALSE(path.starts_with("//")) << c.address;
+    }
+}
+
+// The forms next_path_fuzz found, read back as the main window reads them: the URL parser takes
+// "\" for "/" in an https address and drops tabs and line breaks.
+TEST(SafeNextPath, ABackslashOrATabNeverLeadsToAnotherHost) {
+    const auto base = urlkit::parse("https://" + std::string(build::home_host) + "/");
+    ASSERT_TRUE(base);
+    for (const std::string address :
+         {"/\\//\\/a/../", "https://h.example/\\evil.example/x", "/\\evil.example",
+          "/\t/evil.example", "/\n/evil.example", "https://h.example/\r\\evil.example"}) {
+        const auto path = safe_next_path(address);
+        const auto url = urlkit::parse(path, *base);
+        ASSERT_TRUE(url) << path;
+        EXPECT_EQ(url->hostname(), base->hostname()) << address << " gives " << path;
     }
 }
 

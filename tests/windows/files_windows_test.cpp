@@ -190,5 +190,34 @@ TEST_F(WindowsFilesTest, ALockFileIsStaleOnlyPastTwentySecondsAtHundredNanosecon
     }
 }
 
+TEST_F(WindowsFilesTest, AFileIsRemovedOnlyWhileItIsTheJudgedOne) {
+    const auto lock = dir_ / "device.lock";
+    FileIdentity made;
+    ASSERT_FALSE(create_exclusive(lock, "1\n", &made));
+    const auto judged = file_identity(lock);
+    ASSERT_TRUE(judged);
+    EXPECT_EQ(made, *judged) << "the identity of the file made is the one a look gives";
+    fs::remove(lock);
+    ASSERT_FALSE(create_exclusive(lock, "2\n"));
+    EXPECT_EQ(remove_if_same(lock, *judged), Removal::other_file);
+    EXPECT_EQ(read_file(lock).value_or(""), "2\n") << "another holder's file stays";
+    const auto current = file_identity(lock);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(remove_if_same(lock, *current), Removal::done);
+    EXPECT_FALSE(fs::exists(lock));
+    EXPECT_EQ(remove_if_same(lock, *current), Removal::missing);
+
+    // A holder whose abandoned lock was taken over leaves the new holder's file alone.
+    auto first = signin::acquire_device_lock(dir_, 0s);
+    ASSERT_TRUE(first);
+    set_file_time(lock, unix_epoch_ticks);  // 1970: long abandoned
+    auto second = signin::acquire_device_lock(dir_, 0s);
+    ASSERT_TRUE(second);
+    signin::release_device_lock(*first);
+    EXPECT_TRUE(fs::exists(lock));
+    signin::release_device_lock(*second);
+    EXPECT_FALSE(fs::exists(lock));
+}
+
 }  // namespace
 }  // namespace solvane::platform

@@ -5,7 +5,10 @@
 //   event.emit(name, payload)       -> promise; every webview's listeners of `name` get it
 //   event.emit_to(label, name, payload)
 // Commands travel as POST requests to the framework's command scheme; the native side learns
-// the calling frame from the request's Origin header, which the page cannot set.
+// the calling frame from the request's Origin header, which the page cannot set. A call with a
+// small body is sent with keepalive, so that a navigation the page starts does not cancel it
+// before the old document is gone (such bodies may add up to 64 KiB in flight); larger bodies
+// travel as plain requests.
 (function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__WEBAPP__')) {
@@ -18,7 +21,22 @@
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const isView = ArrayBuffer.isView;
+  const encoder = new TextEncoder();
   const endpoint = 'ipc://localhost/';
+  const keepaliveQuota = 65536;
+  let keepaliveInFlight = 0;
+
+  // The body's size in bytes; a text longer than the quota in code units is beyond it in bytes
+  // too, and is not measured.
+  function bodyBytes(body) {
+    if (body === undefined) {
+      return 0;  // what JSON cannot write (a function, say) goes as an empty body
+    }
+    if (typeof body !== 'string') {
+      return body.byteLength;
+    }
+    return body.length > keepaliveQuota ? Infinity : encoder.encode(body).length;
+  }
 
   function errorText(error) {
     if (typeof error === 'string') {
@@ -31,6 +49,7 @@
   // name that cannot be encoded reject it too.
   function invoke(cmd, args) {
     let request;
+    let released;
     try {
       let body;
       let type;
@@ -41,17 +60,29 @@
         body = stringify(args === undefined ? {} : args);
         type = 'application/json';
       }
+      const bytes = bodyBytes(body);
+      const keepalive = keepaliveInFlight + bytes <= keepaliveQuota;
       request = fetchRequest(endpoint + encode(String(cmd)), {
         method: 'POST',
         body: body,
         headers: { 'Content-Type': type },
         cache: 'no-store',
         credentials: 'omit',
+        keepalive: keepalive,
       });
+      if (keepalive) {
+        keepaliveInFlight += bytes;
+      }
+      released = function () {
+        if (keepalive) {
+          keepaliveInFlight -= bytes;
+        }
+      };
     } catch (error) {
       return Promise.reject(errorText(error));
     }
-    return request.then(
+    // A keepalive call counts against the quota until its answer has been read whole.
+    const answer = request.then(
       function (response) {
         return response.text().then(function (text) {
           if (!response.ok) {
@@ -63,6 +94,8 @@
       function (error) {
         throw errorText(error);
       });
+    answer.then(released, released);
+    return answer;
   }
 
   // Listener id -> { event, handler }, for this document only. The ids start at a random point

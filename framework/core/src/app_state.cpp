@@ -24,16 +24,29 @@ std::size_t async_runtime_threads() {
 // Blocking work (locks, stores, HTTP) mostly waits, so this pool is wider than the cores.
 constexpr std::size_t blocking_pool_threads = 16;
 
+// Keeps a retired pool, stopped and joined, until the process ends.
+void park(std::shared_ptr<asio::thread_pool> pool) {
+    static std::mutex mutex;
+    // Never destroyed, so that nothing frees a parked pool at exit either.
+    static auto* parked = new std::vector<std::shared_ptr<asio::thread_pool>>();
+    std::lock_guard lock(mutex);
+    parked->push_back(std::move(pool));
+}
+
 // A pool must not be joined from one of its own threads; when the last handle goes away on such
-// a thread, a helper thread joins and frees the pool once this thread has left it.
+// a thread, a helper thread joins the pool once this thread has left it. That pool is then kept,
+// not freed: the last handle may have arrived in work that a thread holding no handle posted,
+// and that thread may still be inside the post (asio signals the pool's condition variable
+// after unlocking its queue), with nothing to tell when it has left.
 void retire_pool(std::unique_ptr<asio::thread_pool>& pool) {
     if (!pool) {
         return;
     }
     pool->stop();
     if (pool->get_executor().running_in_this_thread()) {
-        std::thread([doomed = std::shared_ptr<asio::thread_pool>(std::move(pool))] {
-            doomed->join();
+        std::thread([retired = std::shared_ptr<asio::thread_pool>(std::move(pool))]() mutable {
+            retired->join();
+            park(std::move(retired));
         }).detach();
         return;
     }

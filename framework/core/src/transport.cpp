@@ -3,12 +3,14 @@
 
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "framework/acl.hpp"
 #include "framework/detail/app_state.hpp"
 #include "framework/detail/core_commands.hpp"
 #include "framework/schemes.hpp"
 #include "textkit/ascii.hpp"
+#include "textkit/json_text.hpp"
 #include "textkit/percent.hpp"
 #include "urlkit/url.hpp"
 
@@ -21,6 +23,49 @@ using json = nlohmann::json;
 constexpr std::string_view plugin_prefix = "plugin:";
 constexpr std::string_view text_type = "text/plain; charset=utf-8";
 constexpr std::string_view json_type = "application/json";
+
+// Arguments and payloads are copied and written out by functions that recurse once per level,
+// so a value nested deeper than this could end the process by overflowing the stack.
+constexpr std::size_t max_argument_depth = 512;
+
+// Whether `value` holds arrays or objects more than `limit` levels deep (the value itself
+// counting as one), found without recursing.
+bool nests_deeper_than(const json& value, std::size_t limit) {
+    std::vector<std::pair<const json*, std::size_t>> pending{{&value, 1}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (!node->is_structured()) {
+            continue;
+        }
+        if (depth > limit) {
+            return true;
+        }
+        for (const json& child : *node) {
+            pending.emplace_back(&child, depth + 1);
+        }
+    }
+    return false;
+}
+
+// The argument error for arguments nested too deep, naming the first member that is; a value
+// that is no object names no key, so it gets the transport's own error.
+std::optional<std::string> too_deep_error(const std::string& command, const json& args) {
+    if (!nests_deeper_than(args, max_argument_depth)) {
+        return std::nullopt;
+    }
+    if (args.is_object()) {
+        for (const auto& [key, value] : args.items()) {
+            if (nests_deeper_than(value, max_argument_depth - 1)) {
+                return argument_error(
+                    command, key,
+                    "nested more than " + std::to_string(max_argument_depth) + " levels deep");
+            }
+        }
+    }
+    return "the arguments of command `" + command + "` nest more than " +
+           std::to_string(max_argument_depth) + " levels deep";
+}
 
 bool is_json_type(std::string_view content_type) {
     return textkit::equals_ignoring_ascii_case(content_type.substr(0, content_type.find(';')),
@@ -87,9 +132,15 @@ void handle_ipc_request(const std::shared_ptr<AppState>& app,
         if (request.body.empty()) {
             args = json::object();
         } else {
-            json parsed = json::parse(request.body.begin(), request.body.end(), nullptr, false);
-            if (parsed.is_discarded()) {
+            const std::string_view text(reinterpret_cast<const char*>(request.body.data()),
+                                        request.body.size());
+            json parsed = json::parse(text, nullptr, false);
+            if (parsed.is_discarded() || textkit::holds_nul(text)) {
                 fail(400, "the arguments of command `" + *command + "` are not valid JSON");
+                return;
+            }
+            if (auto error = too_deep_error(*command, parsed)) {
+                fail(400, std::move(*error));
                 return;
             }
             args = std::move(parsed);

@@ -32,10 +32,21 @@ std::error_code create_private_directory(const std::filesystem::path& dir);
 // True when `dir` is a directory (links followed) that belongs to this process's user.
 bool is_own_directory(const std::filesystem::path& dir);
 
+// Which file a path named when it was looked at: two looks that give equal identities saw the
+// same file, unchanged.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::chrono::system_clock::time_point modified;  // as modification_time gives it
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // Creates the file `path` only when nothing of that name exists, not even a dangling link
 // (then std::errc::file_exists), and writes `content` into it. A failed write leaves the file
-// created: only a failure to create it is an error.
-std::error_code create_exclusive(const std::filesystem::path& path, std::string_view content);
+// created: only a failure to create it is an error. `made`, when given, receives the identity
+// of the file made, as it was once written.
+std::error_code create_exclusive(const std::filesystem::path& path, std::string_view content,
+                                 FileIdentity* made = nullptr);
 
 // Replaces the content of the file `path`, creating it when missing, and fails when `path` is
 // a symbolic link: a link planted in a shared folder must not redirect the write.
@@ -48,6 +59,21 @@ std::expected<std::string, std::error_code> read_file(const std::filesystem::pat
 // hold is the clock's earliest or latest time.
 std::optional<std::chrono::system_clock::time_point> modification_time(
     const std::filesystem::path& path);
+
+// The identity of the file `path` names (links followed).
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
+
+enum class Removal {
+    done,        // the judged file was removed
+    other_file,  // `path` names another file than the judged one, which is left alone
+    missing,     // nothing is at `path`
+};
+
+// Removes the file `path` names only when it is still the file `judged`. The look and the
+// removal are made under an exclusive lock on the folder that every caller of this function
+// takes, so that no other caller replaces the file in between.
+std::expected<Removal, std::error_code> remove_if_same(const std::filesystem::path& path,
+                                                       const FileIdentity& judged);
 
 // Creates `file` empty, truncating an existing file of that name to length 0, and closes it.
 std::expected<void, SystemError> create_empty_file(const std::filesystem::path& file);

@@ -2,13 +2,17 @@
 // The device lock: "device.lock" in the sign-in directory. While the file exists the lock is
 // held; it is taken by an exclusive create and released by removing the file. The platform's
 // programs share the protocol: a lock file older than 20 seconds counts as abandoned and may be
-// removed by a waiter.
+// removed by a waiter. This program replaces an abandoned file only while it is still the one
+// it judged, so that two waiters never both take it over.
 
 #include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "platform/files.hpp"
 
 namespace solvane::signin {
 
@@ -39,10 +43,12 @@ public:
 
 private:
     friend class DeviceLockAccess;
-    explicit DeviceLock(std::filesystem::path path) : path_(std::move(path)), held_(true) {}
+    DeviceLock(std::filesystem::path path, std::optional<platform::FileIdentity> file)
+        : path_(std::move(path)), file_(std::move(file)), held_(true) {}
     friend void release_device_lock(DeviceLock& lock);
 
     std::filesystem::path path_;
+    std::optional<platform::FileIdentity> file_;  // the lock file this guard made
     bool held_ = false;
 };
 
@@ -59,7 +65,8 @@ std::expected<DeviceLock, LockError> acquire_device_lock(const std::filesystem::
                                                          const WallClock& wall_clock);
 
 // Removes the lock file if the guard still holds it (errors ignored); a second call does
-// nothing. Removal is by path.
+// nothing. Only the file the guard made is removed: a holder whose lock was taken over as
+// abandoned leaves the new holder's file alone.
 void release_device_lock(DeviceLock& lock);
 
 // A lock file last modified at `file_time` is stale when the wall clock is not behind it and

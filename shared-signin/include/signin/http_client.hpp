@@ -38,8 +38,8 @@ enum class ReplyError {
     bad_reply,  // a 2xx reply whose body was not read whole in time, is not JSON or lacks a member
 };
 
-// One client per operation; it may keep its connection between that operation's calls. Not
-// for use by two threads at once.
+// One client per operation; each of its calls opens a connection of its own. Not for use by
+// two threads at once.
 class SigninHttpClient {
 public:
     // A client with these settings, or nullopt when one cannot be built.
@@ -55,7 +55,7 @@ public:
     const std::string& base_address() const { return settings_.base_address; }
 
 private:
-    struct Connection;  // the transfer handles
+    struct Connection;  // the transfer handles of the next call, until it takes them
     friend struct ClientAccess;
     SigninHttpClient(ClientSettings settings, std::unique_ptr<Connection> connection);
 

@@ -1,6 +1,7 @@
 #include "signin/device_lock.hpp"
 
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -11,7 +12,9 @@ namespace solvane::signin {
 
 class DeviceLockAccess {
 public:
-    static DeviceLock held(std::filesystem::path path) { return DeviceLock(std::move(path)); }
+    static DeviceLock held(std::filesystem::path path, std::optional<platform::FileIdentity> file) {
+        return DeviceLock(std::move(path), std::move(file));
+    }
 };
 
 namespace {
@@ -23,12 +26,15 @@ LockError io_error(const std::error_code& error) {
 }  // namespace
 
 DeviceLock::DeviceLock(DeviceLock&& other) noexcept
-    : path_(std::move(other.path_)), held_(std::exchange(other.held_, false)) {}
+    : path_(std::move(other.path_)),
+      file_(std::move(other.file_)),
+      held_(std::exchange(other.held_, false)) {}
 
 DeviceLock& DeviceLock::operator=(DeviceLock&& other) noexcept {
     if (this != &other) {
         release_device_lock(*this);
         path_ = std::move(other.path_);
+        file_ = std::move(other.file_);
         held_ = std::exchange(other.held_, false);
     }
     return *this;
@@ -56,23 +62,27 @@ std::expected<DeviceLock, LockError> acquire_device_lock(const std::filesystem::
         return std::unexpected(io_error(error));
     }
     const auto lock_path = dir / "device.lock";
+    // Nothing reads the holder's id; a failed write does not matter.
+    const std::string holder_id = std::to_string(platform::current_process_id()) + "\n";
     const auto start = std::chrono::steady_clock::now();
     while (true) {
-        // Nothing reads the holder's id; a failed write does not matter.
-        const auto created = platform::create_exclusive(
-            lock_path, std::to_string(platform::current_process_id()) + "\n");
+        platform::FileIdentity made;
+        const auto created = platform::create_exclusive(lock_path, holder_id, &made);
         if (!created) {
-            return DeviceLockAccess::held(lock_path);
+            // No file has inode 0: the made file could not be looked at.
+            return DeviceLockAccess::held(lock_path,
+                                          made.inode != 0 ? std::optional(made) : std::nullopt);
         }
         if (created != std::errc::file_exists) {
             return std::unexpected(io_error(created));
         }
-        const auto file_time = platform::modification_time(lock_path);
-        if (file_time && lock_is_stale(*file_time, wall_clock())) {
-            std::error_code remove_error;
-            std::filesystem::remove(lock_path, remove_error);
-            if (!remove_error) {
-                continue;  // the abandoned lock is gone: try again at once
+        // An abandoned lock is removed only while it is still the file judged stale: a waiter
+        // that removed it by its name could remove the file that another waiter had just made
+        // in its place, and both would hold the lock.
+        const auto judged = platform::file_identity(lock_path);
+        if (judged && lock_is_stale(judged->modified, wall_clock())) {
+            if (platform::remove_if_same(lock_path, *judged)) {
+                continue;  // gone, or another file in its place: look again at once
             }
             // A stale lock that cannot be removed is waited for like a fresh one, so that the
             // waiter neither spins nor waits past its time-out.
@@ -88,8 +98,12 @@ void release_device_lock(DeviceLock& lock) {
     if (!lock.held_) {
         return;
     }
-    std::error_code ignored;
-    std::filesystem::remove(lock.path_, ignored);
+    if (lock.file_) {
+        (void)platform::remove_if_same(lock.path_, *lock.file_);
+    } else {
+        std::error_code ignored;  // the made file could not be looked at: removed by its name
+        std::filesystem::remove(lock.path_, ignored);
+    }
     lock.held_ = false;
 }
 

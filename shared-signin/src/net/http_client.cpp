@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "textkit/json_text.hpp"
+
 namespace solvane::signin {
 
 using Clock = std::chrono::steady_clock;
@@ -28,12 +30,17 @@ struct SigninHttpClient::Connection {
 };
 
 struct ClientAccess {
-    static SigninHttpClient::Connection& connection(SigninHttpClient& client) {
-        return *client.connection_;
+    // The handles for one call, used by no call before: the client's first ones, which build
+    // made, or new ones. Reusing an easy handle is unsafe in libcurl 7.88: after a reply whose
+    // first header line is folded, the next transfer on it reads freed memory.
+    static std::unique_ptr<SigninHttpClient::Connection> take_connection(SigninHttpClient& client) {
+        if (client.connection_) {
+            return std::move(client.connection_);
+        }
+        return open_connection(client.settings());
     }
-    static std::unique_ptr<SigninHttpClient::Connection> new_connection() {
-        return std::make_unique<SigninHttpClient::Connection>();
-    }
+    static std::unique_ptr<SigninHttpClient::Connection> open_connection(
+        const ClientSettings& settings);
 };
 
 namespace {
@@ -166,12 +173,12 @@ std::expected<Exchange, ReplyError> send_call(SigninHttpClient& client, std::str
                                               const std::string& body,
                                               const std::string* authorization,
                                               BodyHandling handling) {
-    auto& connection = ClientAccess::connection(client);
-    CURL* easy = connection.easy;
-    curl_easy_reset(easy);
-    if (!apply_client_options(easy, client.settings())) {
+    const auto handles = ClientAccess::take_connection(client);
+    if (!handles) {
         return std::unexpected(ReplyError::unavailable);
     }
+    auto& connection = *handles;
+    CURL* easy = connection.easy;
     HeaderList headers;
     bool ok = headers.append("Content-Type: application/json") && headers.append("Expect:");
     if (authorization != nullptr) {
@@ -253,7 +260,7 @@ std::expected<nlohmann::json, ReplyError> read_json_reply(const Exchange& exchan
         return std::unexpected(ReplyError::bad_reply);
     }
     // The JSON library would skip a byte-order mark; a reply is JSON text alone.
-    if (exchange.body.starts_with("\xEF\xBB\xBF")) {
+    if (exchange.body.starts_with("\xEF\xBB\xBF") || textkit::holds_nul(exchange.body)) {
         return std::unexpected(ReplyError::bad_reply);
     }
     auto value = nlohmann::json::parse(exchange.body, nullptr, false);
@@ -312,15 +319,24 @@ SigninHttpClient::SigninHttpClient(SigninHttpClient&& other) noexcept = default;
 SigninHttpClient& SigninHttpClient::operator=(SigninHttpClient&& other) noexcept = default;
 SigninHttpClient::~SigninHttpClient() = default;
 
-std::optional<SigninHttpClient> SigninHttpClient::build(ClientSettings settings) {
+std::unique_ptr<SigninHttpClient::Connection> ClientAccess::open_connection(
+    const ClientSettings& settings) {
     if (!curl_ready()) {
-        return std::nullopt;
+        return nullptr;
     }
-    auto connection = ClientAccess::new_connection();
+    auto connection = std::make_unique<SigninHttpClient::Connection>();
     connection->easy = curl_easy_init();
     connection->multi = curl_multi_init();
     if (connection->easy == nullptr || connection->multi == nullptr ||
         !apply_client_options(connection->easy, settings)) {
+        return nullptr;
+    }
+    return connection;
+}
+
+std::optional<SigninHttpClient> SigninHttpClient::build(ClientSettings settings) {
+    auto connection = ClientAccess::open_connection(settings);
+    if (!connection) {
         return std::nullopt;
     }
     return SigninHttpClient(std::move(settings), std::move(connection));

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "textkit/json_text.hpp"
+
 namespace solvane::signin {
 namespace {
 
@@ -226,7 +228,7 @@ private:
 std::optional<StoredFields> read_stored_fields(std::string_view text) {
     // The JSON library skips a leading byte-order mark; the stored text allows only white space
     // before the value.
-    if (text.starts_with("\xEF\xBB\xBF")) {
+    if (text.starts_with("\xEF\xBB\xBF") || textkit::holds_nul(text)) {
         return std::nullopt;
     }
     StoredRecordReader reader;

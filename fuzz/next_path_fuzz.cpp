@@ -1,0 +1,31 @@
+// The hand-off's next path: whatever the address, the path starts with exactly one "/" and,
+// read by the URL parser against the home host, names no other host.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "signin/handoff.hpp"
+#include "urlkit/url.hpp"
+
+namespace {
+
+constexpr std::string_view home_host = "home.example";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view address(reinterpret_cast<const char*>(data), size);
+    const std::string path = solvane::signin::safe_next_path(address);
+    if (path.empty() || path[0] != '/' || (path.size() > 1 && path[1] == '/')) {
+        std::abort();
+    }
+    static const auto base = urlkit::parse("https://" + std::string(home_host) + "/");
+    const auto url = urlkit::parse(path, *base);
+    if (url && url->hostname() != home_host) {
+        std::abort();
+    }
+    return 0;
+}
