@@ -17,6 +17,12 @@ for target in build/fuzz/fuzz/*_fuzz; do
   mkdir -p "$corpus"
   seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+  # Seeds kept outside the project, read where they are: fuzz/external-seeds names them.
+  while read -r target_name folder; do
+    if [ "$target_name" = "$name" ] && [ -d "$folder" ]; then
+      seeds+=("$folder")
+    fi
+  done < <(grep -v '^#' fuzz/external-seeds)
   echo "fuzzing $name for ${seconds}s"
   # New inputs go to the build folder's corpus; the committed seeds stay as they are.
   if ! "$target" -max_total_time="$seconds" -print_final_stats=1 \
