@@ -119,19 +119,32 @@ public:
     std::expected<json, JsonReadError> read();
 
 private:
-    // An array or object being read. Inside one nested too deep, `container` is null: its
-    // values are checked but not kept.
+    // An array or object being kept, and which of its values nest too deep: a later member of
+    // the same name replaces one that does, as it replaces any other.
     struct Level {
         json* container;
         bool is_object;
+        std::string key;  // the member being read
+        std::set<std::string, std::less<>> too_deep_members;
+        bool holds_too_deep_element = false;
+
+        bool holds_too_deep() const {
+            return is_object ? !too_deep_members.empty() : holds_too_deep_element;
+        }
     };
+
+    bool skipping() const { return !skipped_.empty(); }
+    bool innermost_is_object() const {
+        return skipping() ? skipped_.back() : levels_.back().is_object;
+    }
 
     Step read_value();
     Step open_level(bool is_object);
     Step after_value();
+    void close_level();
     bool begin_member();
     void begin_element();
-    void note_member_end();
+    void note_value_end();
 
     bool read_string(std::string& out);
     bool read_escape(std::string& out);
@@ -160,17 +173,14 @@ private:
     const char* at_;
     const char* end_;
     std::size_t max_depth_;
-    std::vector<Level> levels_;
-    json* target_ = nullptr;  // where the value being read goes; null when it is not kept
-    std::string key_;         // the member name being read
-    std::string skipped_;     // the string content of values that are not kept
-
-    // What nests too deep, in the terms the callers report it: the whole value when it is no
-    // object, else the members of the outermost object whose values do.
-    bool root_too_deep_ = false;
-    bool member_too_deep_ = false;
-    std::string member_;
-    std::set<std::string, std::less<>> too_deep_members_;
+    std::vector<Level> levels_;  // at most `max_depth_` of them
+    // The levels past `max_depth_`, whether each is an object: their values are checked but not
+    // kept.
+    std::vector<bool> skipped_;
+    json* target_ = nullptr;       // where the value being read goes; null when it is not kept
+    std::string skipped_text_;     // the strings of values that are not kept
+    bool value_too_deep_ = false;  // of the value that has just ended
+    std::optional<std::string> too_deep_member_;  // of the outermost object, once it has ended
 };
 
 std::expected<json, JsonReadError> Reader::read() {
@@ -187,12 +197,9 @@ std::expected<json, JsonReadError> Reader::read() {
     if (step == Step::error || at_ != end_) {
         return std::unexpected(JsonReadError{.kind = JsonReadError::Kind::malformed, .member = {}});
     }
-    if (root_too_deep_) {
-        return std::unexpected(JsonReadError{.kind = JsonReadError::Kind::too_deep, .member = {}});
-    }
-    if (!too_deep_members_.empty()) {
-        return std::unexpected(JsonReadError{.kind = JsonReadError::Kind::too_deep,
-                                             .member = *too_deep_members_.begin()});
+    if (value_too_deep_) {
+        return std::unexpected(
+            JsonReadError{.kind = JsonReadError::Kind::too_deep, .member = too_deep_member_});
     }
     return root;
 }
@@ -217,7 +224,7 @@ Step Reader::read_value() {
                 *target_ = json::string_t();
                 read = read_string(target_->get_ref<json::string_t&>());
             } else {
-                read = read_string(skipped_);
+                read = read_string(skipped_text_);
             }
             break;
         case 't':
@@ -237,21 +244,17 @@ Step Reader::read_value() {
 }
 
 Step Reader::open_level(bool is_object) {
-    if (levels_.size() == max_depth_ && target_) {
+    if (skipping() || levels_.size() == max_depth_) {
+        skipped_.push_back(is_object);
         target_ = nullptr;
-        if (levels_.empty() || !levels_.front().is_object) {
-            root_too_deep_ = true;
-        } else {
-            member_too_deep_ = true;
-        }
-    }
-    if (target_) {
+    } else {
         *target_ = is_object ? json::object() : json::array();
+        levels_.push_back(
+            {.container = target_, .is_object = is_object, .key = {}, .too_deep_members = {}});
     }
-    levels_.push_back({target_, is_object});
     skip_space();
     if (take(is_object ? '}' : ']')) {
-        levels_.pop_back();
+        close_level();
         return after_value();
     }
     if (is_object) {
@@ -263,60 +266,74 @@ Step Reader::open_level(bool is_object) {
 
 // After a complete value: reads separators and closing brackets up to the next value or the end.
 Step Reader::after_value() {
-    while (!levels_.empty()) {
-        note_member_end();
+    while (skipping() || !levels_.empty()) {
+        note_value_end();
         skip_space();
-        const Level level = levels_.back();
+        const bool is_object = innermost_is_object();
         if (take(',')) {
-            if (level.is_object) {
+            if (is_object) {
                 return begin_member() ? Step::value : Step::error;
             }
             begin_element();
             return Step::value;
         }
-        if (!take(level.is_object ? '}' : ']')) {
+        if (!take(is_object ? '}' : ']')) {
             return Step::error;
         }
-        levels_.pop_back();
+        close_level();
     }
     return Step::end;
+}
+
+void Reader::close_level() {
+    if (skipping()) {
+        skipped_.pop_back();
+        value_too_deep_ = !skipping();  // the outermost level past the limit has ended
+        return;
+    }
+    Level& level = levels_.back();
+    value_too_deep_ = level.holds_too_deep();
+    if (levels_.size() == 1 && value_too_deep_ && level.is_object) {
+        too_deep_member_ = *level.too_deep_members.begin();
+    }
+    levels_.pop_back();
 }
 
 // Reads a member's name and the colon after it; the member's value is read next.
 bool Reader::begin_member() {
     skip_space();
-    if (!take('"') || !read_string(key_)) {
+    std::string& key = skipping() ? skipped_text_ : levels_.back().key;
+    if (!take('"') || !read_string(key)) {
         return false;
     }
     skip_space();
     if (!take(':')) {
         return false;
     }
-    if (levels_.size() == 1) {
-        member_ = key_;
-    }
-    json* object = levels_.back().container;
     // As in the JSON library, a later member of the same name replaces the earlier one.
-    target_ = object ? &object->get_ref<json::object_t&>()[key_] : nullptr;
+    target_ = skipping() ? nullptr : &levels_.back().container->get_ref<json::object_t&>()[key];
     return true;
 }
 
 void Reader::begin_element() {
-    json* array = levels_.back().container;
-    target_ = array ? &array->get_ref<json::array_t&>().emplace_back() : nullptr;
+    target_ =
+        skipping() ? nullptr : &levels_.back().container->get_ref<json::array_t&>().emplace_back();
 }
 
 // A value has ended directly inside the innermost open level.
-void Reader::note_member_end() {
-    if (levels_.size() != 1 || !levels_.front().is_object) {
+void Reader::note_value_end() {
+    if (skipping()) {
         return;
     }
-    if (member_too_deep_) {
-        too_deep_members_.insert(member_);
-        member_too_deep_ = false;
-    } else if (!too_deep_members_.empty()) {
-        too_deep_members_.erase(member_);
+    Level& level = levels_.back();
+    if (!level.is_object) {
+        level.holds_too_deep_element = level.holds_too_deep_element || value_too_deep_;
+    } else if (value_too_deep_) {
+        level.too_deep_members.insert(level.key);
+    } else if (!level.too_deep_members.empty()) {
+        level.too_deep_members.erase(level.key);
     }
+    value_too_deep_ = false;
 }
 
 // Reads string content after the opening quote, up to and including the closing one.

@@ -21,7 +21,8 @@ struct JsonReadError {
     };
     Kind kind = Kind::malformed;
     // When an object nests too deep: the first of its members, in the object's key order, whose
-    // value does (after duplicate keys are resolved).
+    // value does. A value that a later member of the same name replaces, at any level, counts
+    // no more than it does in the value the JSON library builds.
     std::optional<std::string> member;
 
     bool operator==(const JsonReadError&) const = default;
