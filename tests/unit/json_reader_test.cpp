@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,6 +158,32 @@ TEST(JsonReader, NumberKindsAreTheLibrarys) {
     EXPECT_TRUE(read("-1").is_number_integer() && !read("-1").is_number_unsigned());
     EXPECT_TRUE(read("18446744073709551616").is_number_float());
     EXPECT_TRUE(read("1.0").is_number_float());
+}
+
+// Numbers of every length and scale, the double range's edges included, against the library's
+// own conversion.
+TEST(JsonReader, NumbersAsTheLibraryConvertsThem) {
+    std::mt19937_64 random(7);
+    const auto digits = [&](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += static_cast<char>('0' + random() % 10);
+        }
+        return text;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = random() % 2 ? "-" : "";
+        const std::string whole = digits(1 + random() % 25);
+        text += whole.size() > 1 && whole[0] == '0' ? whole.substr(1) : whole;
+        if (random() % 2) {
+            text += "." + digits(1 + random() % 20);
+        }
+        if (random() % 2) {
+            text += (random() % 2 ? "e" : "E") + std::string(random() % 2 ? "-" : "+") +
+                    std::to_string(random() % 345);
+        }
+        expect_as_library("[" + text + "]", text);
+    }
 }
 
 // Each special byte or sequence at each place of the eight-byte words the reader scans, in
