@@ -8,6 +8,7 @@
 #include "framework/detail/app_state.hpp"
 #include "framework/detail/core_commands.hpp"
 #include "framework/schemes.hpp"
+#include "json_reader.hpp"
 #include "textkit/ascii.hpp"
 #include "textkit/percent.hpp"
 #include "urlkit/url.hpp"
@@ -21,6 +22,22 @@ using json = nlohmann::json;
 constexpr std::string_view plugin_prefix = "plugin:";
 constexpr std::string_view text_type = "text/plain; charset=utf-8";
 constexpr std::string_view json_type = "application/json";
+
+// Arguments and payloads are copied and written out by functions that recurse once per level,
+// so a value nested deeper than this could end the process by overflowing the stack.
+constexpr std::size_t max_argument_depth = 512;
+
+std::string arguments_error(const std::string& command, const JsonReadError& error) {
+    const std::string too_deep =
+        " more than " + std::to_string(max_argument_depth) + " levels deep";
+    if (error.kind == JsonReadError::Kind::malformed) {
+        return "the arguments of command `" + command + "` are not valid JSON";
+    }
+    if (error.member) {
+        return argument_error(command, *error.member, "nested" + too_deep);
+    }
+    return "the arguments of command `" + command + "` nest" + too_deep;
+}
 
 bool is_json_type(std::string_view content_type) {
     return textkit::equals_ignoring_ascii_case(content_type.substr(0, content_type.find(';')),
@@ -87,12 +104,14 @@ void handle_ipc_request(const std::shared_ptr<AppState>& app,
         if (request.body.empty()) {
             args = json::object();
         } else {
-            json parsed = json::parse(request.body.begin(), request.body.end(), nullptr, false);
-            if (parsed.is_discarded()) {
-                fail(400, "the arguments of command `" + *command + "` are not valid JSON");
+            const std::string_view text(reinterpret_cast<const char*>(request.body.data()),
+                                        request.body.size());
+            auto parsed = read_json(text, max_argument_depth);
+            if (!parsed) {
+                fail(400, arguments_error(*command, parsed.error()));
                 return;
             }
-            args = std::move(parsed);
+            args = std::move(*parsed);
         }
     } else {
         args = RawPayload{std::move(request.body)};
