@@ -57,3 +57,10 @@ solvane_add_test(framework_load_error_test LABEL unit
   SOURCES unit/framework_load_error_test.cpp
   LIBS framework_gtk PkgConfig::LOAD_ERROR_TEST_WEBKIT)
 target_include_directories(framework_load_error_test PRIVATE ${CMAKE_SOURCE_DIR}/framework/gtk/src)
+
+# The command arguments reader, against the JSON library (the reference is shared with its fuzz
+# target).
+solvane_add_test(json_reader_test LABEL unit
+  SOURCES unit/json_reader_test.cpp
+  LIBS framework_core)
+target_include_directories(json_reader_test PRIVATE ${CMAKE_SOURCE_DIR}/framework/core/src)

@@ -78,6 +78,7 @@ def main():
         "next_path_fuzz": write(out_dir, "next_path_fuzz", urls),
         "access_pattern_fuzz": write(out_dir, "access_pattern_fuzz", pattern_inputs(testdata)),
         "shared_record_fuzz": write(out_dir, "shared_record_fuzz", texts),
+        "json_reader_fuzz": write(out_dir, "json_reader_fuzz", texts),
         # The first byte picks the command; every body goes to each of the first four.
         "command_args_fuzz": write(out_dir, "command_args_fuzz",
                                    [bytes([i]) + t for t in texts for i in range(4)]),

@@ -9,8 +9,8 @@
 #include "framework/detail/app_state.hpp"
 #include "framework/detail/core_commands.hpp"
 #include "framework/schemes.hpp"
+#include "json_reader.hpp"
 #include "textkit/ascii.hpp"
-#include "textkit/json_text.hpp"
 #include "textkit/percent.hpp"
 #include "urlkit/url.hpp"
 
@@ -28,43 +28,16 @@ constexpr std::string_view json_type = "application/json";
 // so a value nested deeper than this could end the process by overflowing the stack.
 constexpr std::size_t max_argument_depth = 512;
 
-// Whether `value` holds arrays or objects more than `limit` levels deep (the value itself
-// counting as one), found without recursing.
-bool nests_deeper_than(const json& value, std::size_t limit) {
-    std::vector<std::pair<const json*, std::size_t>> pending{{&value, 1}};
-    while (!pending.empty()) {
-        const auto [node, depth] = pending.back();
-        pending.pop_back();
-        if (!node->is_structured()) {
-            continue;
-        }
-        if (depth > limit) {
-            return true;
-        }
-        for (const json& child : *node) {
-            pending.emplace_back(&child, depth + 1);
-        }
+std::string arguments_error(const std::string& command, const JsonReadError& error) {
+    const std::string too_deep =
+        " more than " + std::to_string(max_argument_depth) + " levels deep";
+    if (error.kind == JsonReadError::Kind::malformed) {
+        return "the arguments of command `" + command + "` are not valid JSON";
     }
-    return false;
-}
-
-// The argument error for arguments nested too deep, naming the first member that is; a value
-// that is no object names no key, so it gets the transport's own error.
-std::optional<std::string> too_deep_error(const std::string& command, const json& args) {
-    if (!nests_deeper_than(args, max_argument_depth)) {
-        return std::nullopt;
+    if (error.member) {
+        return argument_error(command, *error.member, "nested" + too_deep);
     }
-    if (args.is_object()) {
-        for (const auto& [key, value] : args.items()) {
-            if (nests_deeper_than(value, max_argument_depth - 1)) {
-                return argument_error(
-                    command, key,
-                    "nested more than " + std::to_string(max_argument_depth) + " levels deep");
-            }
-        }
-    }
-    return "the arguments of command `" + command + "` nest more than " +
-           std::to_string(max_argument_depth) + " levels deep";
+    return "the arguments of command `" + command + "` nest" + too_deep;
 }
 
 bool is_json_type(std::string_view content_type) {
@@ -134,16 +107,12 @@ void handle_ipc_request(const std::shared_ptr<AppState>& app,
         } else {
             const std::string_view text(reinterpret_cast<const char*>(request.body.data()),
                                         request.body.size());
-            json parsed = json::parse(text, nullptr, false);
-            if (parsed.is_discarded() || textkit::holds_nul(text)) {
-                fail(400, "the arguments of command `" + *command + "` are not valid JSON");
+            auto parsed = read_json(text, max_argument_depth);
+            if (!parsed) {
+                fail(400, arguments_error(*command, parsed.error()));
                 return;
             }
-            if (auto error = too_deep_error(*command, parsed)) {
-                fail(400, std::move(*error));
-                return;
-            }
-            args = std::move(parsed);
+            args = std::move(*parsed);
         }
     } else {
         args = RawPayload{std::move(request.body)};
