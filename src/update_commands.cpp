@@ -184,7 +184,7 @@ void update_begin(framework::CommandCall& call) {
 }
 
 void update_chunk(framework::CommandCall& call) {
-    auto data = call.required_string("data");
+    auto data = call.required_string_view("data");
     if (!data) {
         call.reject(std::move(data.error()));
         return;

@@ -125,20 +125,45 @@ const Case cases[] = {
      "the arguments are not a JSON object"},
 };
 
+framework::CommandArgs args_of(const Case& c) {
+    return c.args != nullptr ? framework::CommandArgs(json::parse(c.args))
+                             : framework::CommandArgs(framework::RawPayload{{1, 2}});
+}
+
 TEST(FrameworkArguments, KindsAgainstJsonValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Recorder recorder;
-        framework::CommandArgs args = c.args != nullptr
-                                          ? framework::CommandArgs(json::parse(c.args))
-                                          : framework::CommandArgs(framework::RawPayload{{1, 2}});
-        CommandCall call = make_call(std::move(args), recorder);
+        CommandCall call = make_call(args_of(c), recorder);
         const Outcome got = extract(c.kind, call, "k");
         EXPECT_EQ(got.value, c.value);
         if (c.problem) {
             EXPECT_EQ(got.error, framework::argument_error(command, "k", *c.problem));
         } else {
             EXPECT_EQ(got.error, std::nullopt);
+        }
+        call.resolve(nullptr);
+    }
+}
+
+// The view form answers every case as the copying form does, and reads the arguments in place.
+TEST(FrameworkArguments, StringViewAgreesWithTheCopyAndDoesNotCopy) {
+    for (const Case& c : cases) {
+        if (c.kind != Kind::required_string) {
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        Recorder recorder;
+        CommandCall call = make_call(args_of(c), recorder);
+        const auto copied = call.required_string("k");
+        const auto viewed = call.required_string_view("k");
+        ASSERT_EQ(viewed.has_value(), copied.has_value());
+        if (viewed) {
+            EXPECT_EQ(*viewed, *copied);
+            const auto& held = std::get<json>(call.args())["k"].get_ref<const std::string&>();
+            EXPECT_EQ(viewed->data(), held.data());
+        } else {
+            EXPECT_EQ(viewed.error(), copied.error());
         }
         call.resolve(nullptr);
     }

@@ -104,6 +104,15 @@ std::expected<const json*, std::string> lookup(const CommandArgs& args, std::str
 }  // namespace
 
 std::expected<std::string, std::string> CommandCall::required_string(std::string_view key) const {
+    auto value = required_string_view(key);
+    if (!value) {
+        return std::unexpected(std::move(value.error()));
+    }
+    return std::string(*value);
+}
+
+std::expected<std::string_view, std::string> CommandCall::required_string_view(
+    std::string_view key) const {
     auto value = lookup(args_, command_, key);
     if (!value) {
         return std::unexpected(std::move(value.error()));
@@ -114,7 +123,7 @@ std::expected<std::string, std::string> CommandCall::required_string(std::string
     if (!(*value)->is_string()) {
         return std::unexpected(argument_error(command_, key, "expected a string"));
     }
-    return (*value)->get<std::string>();
+    return std::string_view((*value)->get_ref<const json::string_t&>());
 }
 
 std::expected<std::optional<std::string>, std::string> CommandCall::optional_string(

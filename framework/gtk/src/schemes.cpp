@@ -44,21 +44,39 @@ void finish(WebKitURISchemeRequest* request, Reply reply) {
 }
 
 std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
-    std::vector<std::uint8_t> body;
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
     if (stream == nullptr) {
-        return body;
+        return {};
     }
     // The body of a page's fetch is already in memory; reading it here does not wait on I/O.
-    std::uint8_t chunk[16384];
+    // Its length is not told ahead, so it is read in pieces and put together once the length
+    // is known: one buffer of the body's size, each byte copied into it once.
+    constexpr std::size_t piece_size = 65536;
+    std::vector<std::vector<std::uint8_t>> pieces;
+    std::size_t total = 0;
     for (;;) {
-        const gssize read = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-        if (read <= 0) {
+        std::vector<std::uint8_t> piece(piece_size);
+        gsize read = 0;
+        const bool whole = g_input_stream_read_all(stream, piece.data(), piece.size(), &read,
+                                                   nullptr, nullptr) != FALSE;
+        piece.resize(read);
+        total += read;
+        if (read > 0) {
+            pieces.push_back(std::move(piece));
+        }
+        if (!whole || read < piece_size) {
             break;
         }
-        body.insert(body.end(), chunk, chunk + read);
     }
     g_object_unref(stream);
+    if (pieces.size() == 1) {
+        return std::move(pieces.front());
+    }
+    std::vector<std::uint8_t> body;
+    body.reserve(total);
+    for (const auto& piece : pieces) {
+        body.insert(body.end(), piece.begin(), piece.end());
+    }
     return body;
 }
 

@@ -47,6 +47,8 @@ public:
     // Argument extraction. Each error is the framework's argument error naming the key and the
     // command. An optional argument that is missing or null is not given (nullopt).
     std::expected<std::string, std::string> required_string(std::string_view key) const;
+    // The same argument without a copy: the view lasts as long as the call's arguments.
+    std::expected<std::string_view, std::string> required_string_view(std::string_view key) const;
     std::expected<std::optional<std::string>, std::string> optional_string(
         std::string_view key) const;
     std::expected<std::optional<double>, std::string> optional_number(std::string_view key) const;
