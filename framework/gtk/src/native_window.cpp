@@ -2,6 +2,8 @@
 // the UI thread, reporting focus, destruction and failed loads to the window's handlers.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -56,7 +58,8 @@ public:
 private:
     GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
     int scale() const { return gtk_widget_get_scale_factor(window_); }
-    void center();
+    // Centres the window's frame in the work area for a client area of `width` by `height`.
+    void center(int width, int height);
 
     static void on_destroy(GtkWidget* widget, gpointer self);
     static gboolean on_focus_in(GtkWidget* widget, GdkEventFocus* event, gpointer self);
@@ -80,7 +83,8 @@ private:
     // A resize that the window manager has not confirmed yet, for centring right after it.
     std::optional<std::pair<int, int>> pending_size_;
     // A centring made before that resize was confirmed: the frame it measured may still have
-    // been the one of the maximized or fullscreen state, so it is made again once confirmed.
+    // been the one of the maximized or fullscreen state, so it is made again once confirmed,
+    // for the confirmed size.
     bool center_when_resized_ = false;
 };
 
@@ -154,11 +158,13 @@ gboolean GtkNativeWindow::on_window_state(GtkWidget*, GdkEventWindowState* event
 
 gboolean GtkNativeWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
     GtkNativeWindow& native = *self_of(self);
-    if (native.pending_size_ && native.pending_size_->first == event->width &&
-        native.pending_size_->second == event->height) {
+    if (native.pending_size_ == std::pair{event->width, event->height}) {
         native.pending_size_.reset();
+        // The size of the event, not the window's: the manager may announce the new size
+        // before it has shrunk the window, and events queued behind this one may already have
+        // changed what the toolkit holds as the window's size.
         if (std::exchange(native.center_when_resized_, false)) {
-            native.center();
+            native.center(event->width, event->height);
         }
     }
     return FALSE;
@@ -233,7 +239,11 @@ std::expected<void, Error> GtkNativeWindow::apply(const WindowOp& op) {
                 pending_size_.emplace(rounded(size.width), rounded(size.height));
                 gtk_window_resize(window, pending_size_->first, pending_size_->second);
             } else if constexpr (std::is_same_v<Op, op::Center>) {
-                center();
+                int width = 0;
+                int height = 0;
+                gtk_window_get_size(window, &width, &height);
+                std::tie(width, height) = pending_size_.value_or(std::pair{width, height});
+                center(width, height);
                 center_when_resized_ = pending_size_.has_value();
             } else if constexpr (std::is_same_v<Op, op::Maximize>) {
                 gtk_window_maximize(window);
@@ -258,29 +268,66 @@ GdkMonitor* monitor_of(GtkWidget* widget) {
     return monitor != nullptr ? monitor : gdk_display_get_monitor(display, 0);
 }
 
-void GtkNativeWindow::center() {
+// How much wider and taller the window manager's frame is than the client area.
+struct FrameMargins {
     int width = 0;
     int height = 0;
-    gtk_window_get_size(gtk_window(), &width, &height);
-    int frame_width = 0;
-    int frame_height = 0;
-    if (GdkWindow* gdk_window = gtk_widget_get_window(window_)) {
-        GdkRectangle frame{};
-        gdk_window_get_frame_extents(gdk_window, &frame);
-        frame_width = std::max(0, frame.width - width);
-        frame_height = std::max(0, frame.height - height);
+};
+
+// The margins as the window manager announces them (left, right, top and bottom sides, in
+// device pixels), where it does.
+std::optional<FrameMargins> announced_frame_margins(GdkWindow* gdk_window) {
+    GdkAtom type = GDK_NONE;
+    int format = 0;
+    int length = 0;
+    guchar* data = nullptr;
+    if (gdk_property_get(gdk_window, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"), GDK_NONE,
+                         0, 4 * 4, FALSE, &type, &format, &length, &data) == FALSE) {
+        return std::nullopt;
     }
-    if (pending_size_) {
-        std::tie(width, height) = *pending_size_;
+    std::optional<FrameMargins> margins;
+    // Values of 32-bit format come as longs.
+    if (type == gdk_atom_intern_static_string("CARDINAL") && format == 32 &&
+        length == static_cast<int>(4 * sizeof(long))) {
+        long sides[4];
+        std::memcpy(sides, data, sizeof sides);
+        const long factor = gdk_window_get_scale_factor(gdk_window);
+        margins = FrameMargins{static_cast<int>((sides[0] + sides[1]) / factor),
+                               static_cast<int>((sides[2] + sides[3]) / factor)};
     }
+    g_free(data);
+    return margins;
+}
+
+// The announced margins are preferred to the frame's geometry less the window's size: that
+// geometry holds the window's size on the display, which differs from the size the toolkit last
+// saw while the manager is still reshaping the window.
+FrameMargins frame_margins(GtkWidget* window) {
+    GdkWindow* gdk_window = gtk_widget_get_window(window);
+    if (gdk_window == nullptr) {
+        return {};
+    }
+    if (auto announced = announced_frame_margins(gdk_window)) {
+        return *announced;
+    }
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(window), &width, &height);
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk_window, &frame);
+    return {std::max(0, frame.width - width), std::max(0, frame.height - height)};
+}
+
+void GtkNativeWindow::center(int width, int height) {
     GdkMonitor* monitor = monitor_of(window_);
     if (monitor == nullptr) {
         return;
     }
+    const FrameMargins frame = frame_margins(window_);
     GdkRectangle area{};
     gdk_monitor_get_workarea(monitor, &area);
-    gtk_window_move(gtk_window(), area.x + (area.width - width - frame_width) / 2,
-                    area.y + (area.height - height - frame_height) / 2);
+    gtk_window_move(gtk_window(), area.x + (area.width - width - frame.width) / 2,
+                    area.y + (area.height - height - frame.height) / 2);
 }
 
 std::expected<std::string, Error> GtkNativeWindow::current_url() {
