@@ -143,7 +143,7 @@ CommandReply ormel_update_install(const framework::ShellHandle& app, UpdateSlot&
 }
 
 void exit_after_install(const framework::ShellHandle& app) {
-    std::this_thread::sleep_for(std::chrono::seconds(0) + std::chrono::nanoseconds(900'000'000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
     if (!app.exit(0)) {
         app.exit_process(0);
     }

@@ -33,7 +33,7 @@ bool check_signed_out_elsewhere(const framework::ShellWindow& main_window,
     if (stamp <= lib::last_seen_signout.load()) {
         return still_answers(main_window);
     }
-    lib::last_seen_signout.exchange(stamp);
+    lib::last_seen_signout.store(stamp);
     lib::signin_log(
         "signed out elsewhere: clearing this app's cookies and showing the sign-in wall");
     auto start = urlkit::parse(start_address);
