@@ -55,14 +55,17 @@ constexpr std::array flag_queries{
 };
 
 CommandReply monitor_from_point(NativeWindow& window, const CommandCall& call) {
-    auto x = call.optional_number("x");
-    auto y = call.optional_number("y");
-    if (!x || !*x || !y || !*y) {
-        const bool x_wrong = !x || !*x;
-        return std::unexpected(
-            argument_error(call.command(), x_wrong ? "x" : "y", "expected a number"));
+    // Both coordinates are required: a missing one is as wrong as one of another type.
+    const auto coordinate = [&call](std::string_view key) -> std::optional<double> {
+        auto value = call.optional_number(key);
+        return value ? *value : std::nullopt;
+    };
+    const auto x = coordinate("x");
+    const auto y = coordinate("y");
+    if (!x || !y) {
+        return std::unexpected(argument_error(call.command(), !x ? "x" : "y", "expected a number"));
     }
-    return to_json(window.monitor_at(**x, **y));
+    return to_json(window.monitor_at(*x, *y));
 }
 
 CommandReply window_query(NativeWindow& window, const CommandCall& call, std::string_view command) {
