@@ -6,12 +6,13 @@
 #include <system_error>
 
 #include "platform/files.hpp"
+#include "posix_io.hpp"
 
 namespace solvane::platform {
 namespace {
 
-SystemError last_error() {
-    return SystemError{std::error_code(errno, std::generic_category()).message()};
+SystemError last_system_error() {
+    return SystemError{last_error().message()};
 }
 
 // A descriptor closed when it goes out of scope.
@@ -31,7 +32,7 @@ public:
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) {
-            return std::unexpected(last_error());
+            return std::unexpected(last_system_error());
         }
         return {};
     }
@@ -40,10 +41,11 @@ private:
     int fd_;
 };
 
-std::expected<FileDescriptor, SystemError> open_file(const std::filesystem::path& file, int flags) {
-    const int fd = ::open(file.c_str(), flags | O_CLOEXEC, 0644);
+std::expected<FileDescriptor, SystemError> open_descriptor(const std::filesystem::path& file,
+                                                           int flags) {
+    const int fd = open_file(file, flags, 0644);
     if (fd < 0) {
-        return std::unexpected(last_error());
+        return std::unexpected(last_system_error());
     }
     return std::expected<FileDescriptor, SystemError>(std::in_place, fd);
 }
@@ -51,7 +53,7 @@ std::expected<FileDescriptor, SystemError> open_file(const std::filesystem::path
 }  // namespace
 
 std::expected<void, SystemError> create_empty_file(const std::filesystem::path& file) {
-    auto fd = open_file(file, O_WRONLY | O_CREAT | O_TRUNC);
+    auto fd = open_descriptor(file, O_WRONLY | O_CREAT | O_TRUNC);
     if (!fd) {
         return std::unexpected(std::move(fd.error()));
     }
@@ -60,19 +62,14 @@ std::expected<void, SystemError> create_empty_file(const std::filesystem::path& 
 
 std::expected<void, SystemError> append_to_file(const std::filesystem::path& file,
                                                 std::span<const std::uint8_t> bytes) {
-    auto fd = open_file(file, O_WRONLY | O_APPEND);
+    auto fd = open_descriptor(file, O_WRONLY | O_APPEND);
     if (!fd) {
         return std::unexpected(std::move(fd.error()));
     }
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd->get(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::unexpected(last_error());
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    const std::error_code written = write_all(
+        fd->get(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (written) {
+        return std::unexpected(SystemError{written.message()});
     }
     return fd->close();
 }
@@ -80,7 +77,7 @@ std::expected<void, SystemError> append_to_file(const std::filesystem::path& fil
 std::expected<std::uint64_t, SystemError> file_size(const std::filesystem::path& file) {
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0) {
-        return std::unexpected(last_error());
+        return std::unexpected(last_system_error());
     }
     return static_cast<std::uint64_t>(status.st_size);
 }
@@ -88,10 +85,10 @@ std::expected<std::uint64_t, SystemError> file_size(const std::filesystem::path&
 std::expected<void, SystemError> allow_owner_execute(const std::filesystem::path& file) {
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0) {
-        return std::unexpected(last_error());
+        return std::unexpected(last_system_error());
     }
     if (::chmod(file.c_str(), (status.st_mode & 07777) | S_IXUSR) != 0) {
-        return std::unexpected(last_error());
+        return std::unexpected(last_system_error());
     }
     return {};
 }

@@ -14,16 +14,6 @@
 namespace solvane::platform {
 namespace {
 
-// open(2), retried when interrupted.
-int open_file(const std::filesystem::path& path, int flags, mode_t mode = 0) {
-    while (true) {
-        const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EINTR) {
-            return fd;
-        }
-    }
-}
-
 using TimePoint = std::chrono::system_clock::time_point;
 
 // File systems keep dates the clock's nanoseconds cannot hold (ext4 goes up to the year 2446);

@@ -1,9 +1,12 @@
 #pragma once
 // Descriptor helpers the Linux services share.
 
+#include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string_view>
 #include <system_error>
 
@@ -11,6 +14,16 @@ namespace solvane::platform {
 
 inline std::error_code last_error() {
     return {errno, std::generic_category()};
+}
+
+// open(2) with O_CLOEXEC, retried when interrupted.
+inline int open_file(const std::filesystem::path& path, int flags, mode_t mode = 0) {
+    while (true) {
+        const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EINTR) {
+            return fd;
+        }
+    }
 }
 
 // Writes all of `bytes` to the descriptor, retrying interrupted and partial writes.
