@@ -13,6 +13,31 @@ std::optional<char> decoded_byte(std::string_view digits) {
     return static_cast<char>(hex_digit_value(digits[0]) * 16 + hex_digit_value(digits[1]));
 }
 
+// Percent-decodes `input`. A "%" not followed by two hexadecimal digits stays as it is, or, when
+// `strict`, makes the whole decoding fail.
+std::optional<std::string> decode_percents(std::string_view input, bool strict) {
+    std::string output;
+    output.reserve(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        const char c = input[i];
+        if (c != '%') {
+            output.push_back(c);
+            continue;
+        }
+        const auto byte =
+            i + 2 < input.size() ? decoded_byte(input.substr(i + 1, 2)) : std::nullopt;
+        if (byte) {
+            output.push_back(*byte);
+            i += 2;
+        } else if (strict) {
+            return std::nullopt;
+        } else {
+            output.push_back(c);
+        }
+    }
+    return output;
+}
+
 }  // namespace
 
 // https://url.spec.whatwg.org/#percent-encode
@@ -39,39 +64,11 @@ void utf8_percent_encode(std::string& out, std::string_view input, const Percent
 
 // https://url.spec.whatwg.org/#percent-decode
 std::string percent_decode(std::string_view input) {
-    std::string output;
-    output.reserve(input.size());
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        const char c = input[i];
-        const auto byte =
-            c == '%' && i + 2 < input.size() ? decoded_byte(input.substr(i + 1, 2)) : std::nullopt;
-        if (byte) {
-            output.push_back(*byte);
-            i += 2;
-        } else {
-            output.push_back(c);
-        }
-    }
-    return output;
+    return *decode_percents(input, false);
 }
 
 std::optional<std::string> percent_decode_strict(std::string_view input) {
-    std::string output;
-    output.reserve(input.size());
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        if (input[i] != '%') {
-            output.push_back(input[i]);
-            continue;
-        }
-        const auto byte =
-            i + 2 < input.size() ? decoded_byte(input.substr(i + 1, 2)) : std::nullopt;
-        if (!byte) {
-            return std::nullopt;
-        }
-        output.push_back(*byte);
-        i += 2;
-    }
-    return output;
+    return decode_percents(input, true);
 }
 
 std::string percent_encoded(std::string_view input, const PercentEncodeSet& set) {

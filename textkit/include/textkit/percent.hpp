@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "textkit/ascii.hpp"
+
 namespace textkit {
 
 // A set of code points to percent-encode. Every code point above U+007E is in every set, so the
@@ -35,9 +37,8 @@ public:
     static constexpr PercentEncodeSet all_but_unreserved() {
         PercentEncodeSet set;
         for (unsigned byte = 0; byte < 0x80; ++byte) {
-            const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                    (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
-                                    byte == '_' || byte == '~';
+            const bool unreserved = is_ascii_alphanumeric(static_cast<int>(byte)) || byte == '-' ||
+                                    byte == '.' || byte == '_' || byte == '~';
             if (!unreserved) {
                 set.ascii_[byte >> 6] |= std::uint64_t{1} << (byte & 63);
             }
