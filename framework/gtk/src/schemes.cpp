@@ -50,7 +50,8 @@ std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
     }
     // The body of a page's fetch is already in memory; reading it here does not wait on I/O.
     // Its length is not told ahead, so it is read in pieces and put together once the length
-    // is known: one buffer of the body's size, each byte copied into it once.
+    // is known, into one buffer of the body's size: a larger body is copied twice (into its
+    // piece, then into the body), never again at each growth of one buffer.
     constexpr std::size_t piece_size = 65536;
     std::vector<std::vector<std::uint8_t>> pieces;
     std::size_t total = 0;
