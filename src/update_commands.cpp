@@ -5,6 +5,7 @@
 
 #include "chunk_data.hpp"
 #include "platform/files.hpp"
+#include "platform/own_folder.hpp"
 #include "platform/process.hpp"
 #include "solvane/build_settings.hpp"
 #include "textkit/utf8.hpp"
@@ -23,6 +24,31 @@ CommandReply error(std::string_view text) {
 
 CommandReply path_reply(const std::filesystem::path& path) {
     return nlohmann::json(textkit::utf8_with_replacement(path.native()));
+}
+
+std::string file_name(const UpdateDownload& download) {
+    return download.file_path->filename().string();
+}
+
+// Starts the verified installer as its kind requires: the held file itself, or a program
+// that is handed its path.
+std::expected<void, platform::SystemError> start_installer(const platform::HeldFile& file) {
+    const InstallerLaunch launch = installer_launch(file.path());
+    platform::ProcessSpec spec;
+    spec.program = launch.program;
+    spec.arguments = launch.arguments;
+    spec.input = platform::StreamMode::inherit;
+    spec.output = platform::StreamMode::null;
+    spec.error = platform::StreamMode::null;
+    spec.no_console_window = launch.no_console_window;
+    if (launch.program != file.path().string()) {
+        return platform::start_with_held_file(file, spec);
+    }
+    // A downloaded file is not executable; it becomes so only once it is verified.
+    if (auto allowed = file.allow_owner_execute(); !allowed) {
+        return allowed;
+    }
+    return platform::start_held_program(file, spec);
 }
 
 }  // namespace
@@ -48,23 +74,21 @@ CommandReply ormel_update_begin(UpdateSlot& slot, std::string_view filename, std
     if (!installer_kind(*name)) {
         return error("unsupported installer kind");
     }
-    const auto temp = platform::temp_folder();
-    if (!temp) {
-        return error(temp.error().text);
-    }
     // The temporary folder may be shared with other users: the download folder is used only
-    // when it is this user's own, so nobody else can swap the installer between its check and
-    // its start.
-    const std::filesystem::path folder = *temp / download_folder_name;
-    if (const std::error_code made = platform::create_private_directory(folder); made) {
-        return error(made.message());
+    // when it is this user's own and no one else may write it, and it stays open, so that
+    // nobody can swap the installer between its check and its start.
+    auto folder = platform::OwnFolder::open_or_create(platform::temp_folder_location() /
+                                                      download_folder_name);
+    if (!folder) {
+        return error(folder.error().text);
     }
-    const std::filesystem::path file = folder / *name;
-    if (auto made = platform::create_empty_file(file); !made) {
+    if (auto made = folder->create_empty_file(*name); !made) {
         return error(made.error().text);
     }
+    const std::filesystem::path file = folder->path() / *name;
+    auto held_folder = std::make_shared<const platform::OwnFolder>(std::move(*folder));
     const auto recorded = slot.with_download([&](UpdateDownload& download) {
-        download = UpdateDownload{file, total, 0};
+        download = UpdateDownload{file, std::move(held_folder), total, 0};
     });
     if (!recorded) {
         return error(poisoned_error);
@@ -83,7 +107,7 @@ CommandReply ormel_update_chunk(const framework::ShellHandle& app, UpdateSlot& s
         if (!download.file_path) {
             return error(no_download_error);
         }
-        if (auto written = platform::append_to_file(*download.file_path, *bytes); !written) {
+        if (auto written = download.folder->append_to_file(file_name(download), *bytes); !written) {
             return error(written.error().text);
         }
         download.received += bytes->size();
@@ -110,36 +134,23 @@ CommandReply ormel_update_install(const framework::ShellHandle& app, UpdateSlot&
     if (!download.file_path) {
         return error(no_download_error);
     }
-    const std::filesystem::path& path = *download.file_path;
-    const auto size = platform::file_size(path);
-    if (!size || *size == 0 || *size != download.received) {
+    // From here on everything is done to the one file held open: the file whose size was
+    // read is the one verified, and the one verified is the one started.
+    const auto file = download.folder->hold_file(file_name(download));
+    if (!file || file->size() == 0 || file->size() != download.received) {
         return error("incomplete download");
     }
     if (download.total != 0 && download.total != download.received) {
         return error("size mismatch");
     }
-    if (!platform::verify_code_signature(path, publisher)) {
+    if (!platform::verify_code_signature(*file, publisher)) {
         return error(signature_error);
     }
-    const InstallerLaunch launch = installer_launch(path);
-    if (launch.program == path.string()) {
-        // A downloaded file is not executable; it becomes so only once it is verified.
-        if (auto allowed = platform::allow_owner_execute(path); !allowed) {
-            return error("Failed to start installer: " + allowed.error().text);
-        }
-    }
-    platform::ProcessSpec spec;
-    spec.program = launch.program;
-    spec.arguments = launch.arguments;
-    spec.input = platform::StreamMode::inherit;
-    spec.output = platform::StreamMode::null;
-    spec.error = platform::StreamMode::null;
-    spec.no_console_window = launch.no_console_window;
-    if (auto started = platform::start_detached(spec); !started) {
+    if (auto started = start_installer(*file); !started) {
         return error("Failed to start installer: " + started.error().text);
     }
     std::thread([app] { exit_after_install(app); }).detach();
-    return path_reply(path);
+    return path_reply(file->path());
 }
 
 void exit_after_install(const framework::ShellHandle& app) {

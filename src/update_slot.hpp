@@ -5,15 +5,21 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
+#include "platform/own_folder.hpp"
+
 namespace solvane::shell {
 
 struct UpdateDownload {
-    std::optional<std::filesystem::path> file_path;
+    std::optional<std::filesystem::path> file_path;  // the full path, as replied
+    // The download folder as it was checked when the download began: every later step works
+    // in it, on the file of file_path's name.
+    std::shared_ptr<const platform::OwnFolder> folder;
     std::uint64_t total = 0;     // announced size in bytes, 0 when none was announced
     std::uint64_t received = 0;  // bytes written so far
 };

@@ -31,6 +31,9 @@ class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const std::filesystem::path& path)
         : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    // Reads the file that `held` has open, through a descriptor of its own.
+    explicit ReadOnlyFile(const HeldFile& held)
+        : fd_(::fcntl(static_cast<int>(held.native_handle()), F_DUPFD_CLOEXEC, 0)) {}
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
     ~ReadOnlyFile() {
@@ -351,22 +354,34 @@ std::expected<void, Failure> verify_appimage(const ReadOnlyFile& file, std::uint
         publisher);
 }
 
-}  // namespace
-
-std::expected<void, SignatureFailure> verify_code_signature(const std::filesystem::path& file,
-                                                            const TrustedPublisher& publisher) {
-    const std::string name = textkit::to_ascii_lower(file.filename().string());
+template <class Source>
+std::expected<void, SignatureFailure> verify_file(const std::filesystem::path& path,
+                                                  const Source& source,
+                                                  const TrustedPublisher& publisher) {
+    const std::string name = textkit::to_ascii_lower(path.filename().string());
     const bool debian_package = name.ends_with(".deb");
     if (!debian_package && !name.ends_with(".appimage")) {
         return std::unexpected(Failure::unsupported_kind);
     }
-    const ReadOnlyFile opened(file);
+    const ReadOnlyFile opened(source);
     const auto size = opened.is_open() ? opened.size() : std::nullopt;
     if (!size) {
         return std::unexpected(Failure::unreadable);
     }
     return debian_package ? verify_debian_package(opened, *size, publisher)
                           : verify_appimage(opened, *size, publisher);
+}
+
+}  // namespace
+
+std::expected<void, SignatureFailure> verify_code_signature(const std::filesystem::path& file,
+                                                            const TrustedPublisher& publisher) {
+    return verify_file(file, file, publisher);
+}
+
+std::expected<void, SignatureFailure> verify_code_signature(const HeldFile& file,
+                                                            const TrustedPublisher& publisher) {
+    return verify_file(file.path(), file, publisher);
 }
 
 }  // namespace solvane::platform

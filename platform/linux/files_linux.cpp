@@ -32,11 +32,6 @@ TimePoint modified_at(const struct stat& status) {
     return TimePoint(std::chrono::duration_cast<TimePoint::duration>(since_epoch));
 }
 
-FileIdentity identity_from(const struct stat& status) {
-    return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                        static_cast<std::uint64_t>(status.st_ino), modified_at(status)};
-}
-
 // Writes `content` into the new file `fd` and closes it; `made` receives the file's identity
 // as written (looked at through the descriptor, which no renaming can change).
 void finish_new_file(int fd, std::string_view content, FileIdentity* made) {
@@ -71,6 +66,11 @@ private:
 };
 
 }  // namespace
+
+FileIdentity identity_from(const struct stat& status) {
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                        static_cast<std::uint64_t>(status.st_ino), modified_at(status)};
+}
 
 std::filesystem::path temp_folder_location() {
     // An empty TMPDIR counts as unset; TMP, TEMP and the like are not Linux conventions.

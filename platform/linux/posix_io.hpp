@@ -2,6 +2,7 @@
 // Descriptor helpers the Linux services share.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -10,11 +11,16 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/files.hpp"
+
 namespace solvane::platform {
 
 inline std::error_code last_error() {
     return {errno, std::generic_category()};
 }
+
+// Which file a status describes, and when it was last changed.
+FileIdentity identity_from(const struct stat& status);
 
 // open(2) with O_CLOEXEC, retried when interrupted.
 inline int open_file(const std::filesystem::path& path, int flags, mode_t mode = 0) {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/own_folder.hpp"
 #include "platform/process.hpp"
 #include "posix_io.hpp"
 
@@ -249,12 +250,20 @@ std::expected<ProcessOutcome, SystemError> run_and_wait(const ProcessSpec& spec)
     return outcome;
 }
 
-std::expected<void, SystemError> start_detached(const ProcessSpec& spec) {
+namespace {
+
+// Starts `spec` and lets go of it. The program is the file open as `program_fd` when that is
+// not -1, else the one `spec.program` names.
+std::expected<void, SystemError> start_and_let_go(const ProcessSpec& spec, int program_fd) {
     // Everything the children need is prepared here: between fork and exec only calls that
     // are safe in a child of a threaded process are made.
-    auto path = resolve_program(spec.program);
-    if (!path) {
-        return std::unexpected(path.error());
+    std::string path;
+    if (program_fd < 0) {
+        auto resolved = resolve_program(spec.program);
+        if (!resolved) {
+            return std::unexpected(resolved.error());
+        }
+        path = std::move(*resolved);
     }
     auto argv = argument_vector(spec);
     char** envp = environ;
@@ -303,7 +312,11 @@ std::expected<void, SystemError> start_detached(const ProcessSpec& spec) {
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::signal(SIGPIPE, SIG_DFL);
-        ::execve(path->c_str(), argv.data(), envp);
+        if (program_fd >= 0) {
+            ::fexecve(program_fd, argv.data(), envp);
+        } else {
+            ::execve(path.c_str(), argv.data(), envp);
+        }
         report_and_exit(errno);
     }
 
@@ -321,6 +334,22 @@ std::expected<void, SystemError> start_detached(const ProcessSpec& spec) {
         return std::unexpected(reaped.error());
     }
     return {};
+}
+
+}  // namespace
+
+std::expected<void, SystemError> start_detached(const ProcessSpec& spec) {
+    return start_and_let_go(spec, -1);
+}
+
+std::expected<void, SystemError> start_held_program(const HeldFile& program,
+                                                    const ProcessSpec& spec) {
+    // A change made after the file was checked is refused; once it runs, the system lets no
+    // one write it.
+    if (auto same = program.unchanged(); !same) {
+        return same;
+    }
+    return start_and_let_go(spec, static_cast<int>(program.native_handle()));
 }
 
 namespace {

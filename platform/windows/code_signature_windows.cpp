@@ -155,4 +155,15 @@ std::expected<void, SignatureFailure> verify_code_signature(const std::filesyste
     return {};
 }
 
+std::expected<void, SignatureFailure> verify_code_signature(const HeldFile& file,
+                                                            const TrustedPublisher& publisher) {
+    // WinVerifyTrust reads the file by its path, which keeps naming the held file: while it is
+    // held, no one can write, rename or remove it.
+    auto verified = verify_code_signature(file.path(), publisher);
+    if (verified && !file.still_at_path()) {
+        return std::unexpected(Failure::unreadable);
+    }
+    return verified;
+}
+
 }  // namespace solvane::platform

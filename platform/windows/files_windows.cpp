@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "file_handles.hpp"
 #include "platform/files.hpp"
 #include "private_folder.hpp"
 #include "win32.hpp"
@@ -144,8 +145,9 @@ std::chrono::system_clock::time_point time_point_of(const FILETIME& time) {
     return TimePoint(std::chrono::duration_cast<TimePoint::duration>(since_epoch));
 }
 
-// The identity of the open file: its volume, its file index and its last write time.
-std::optional<FileIdentity> identity_of(HANDLE file) {
+}  // namespace
+
+std::optional<FileIdentity> win32::identity_of(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileInformationByHandle(file, &info) == FALSE) {
         return std::nullopt;
@@ -156,7 +158,7 @@ std::optional<FileIdentity> identity_of(HANDLE file) {
         time_point_of(info.ftLastWriteTime)};
 }
 
-}  // namespace
+using win32::identity_of;
 
 std::filesystem::path temp_folder_location() {
     std::array<wchar_t, MAX_PATH + 1> buffer{};
@@ -178,17 +180,18 @@ std::error_code detail::make_private_folder(const std::filesystem::path& folder)
 
 bool is_own_directory(const std::filesystem::path& dir) {
     const Handle handle = open_for_query(dir, READ_CONTROL | FILE_READ_ATTRIBUTES);
-    if (!handle) {
-        return false;
-    }
+    return handle && win32::is_own_directory(handle.get());
+}
+
+bool win32::is_own_directory(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileInformationByHandle(handle.get(), &info) == FALSE ||
+    if (::GetFileInformationByHandle(handle, &info) == FALSE ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return false;
     }
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetSecurityInfo(handle.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+    if (::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
                           nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
         return false;
     }

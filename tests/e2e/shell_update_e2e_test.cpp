@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -27,12 +28,16 @@ std::string read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string progress(std::uint64_t received, std::uint64_t total) {
-    const auto percent = static_cast<int>(std::min(
-        100.0, std::round(static_cast<double>(received) * 100.0 / static_cast<double>(total))));
+std::string progress(std::uint64_t received, std::uint64_t total, int percent) {
     return R"({"received":)" + std::to_string(received) + R"(,"total":)" + std::to_string(total) +
            R"(,"percent":)" + std::to_string(percent) + "}";
 }
+
+// The installer is sent in pieces of 3072 bytes (4096 base64 characters), sixteen of them:
+// the progress after each, halves rounded away from zero.
+constexpr std::uint64_t installer_size = 16 * 3072;
+constexpr int percent_after_piece[16] = {6,  13, 19, 25, 31, 38, 44, 50,
+                                         56, 63, 69, 75, 81, 88, 94, 100};
 
 using ShellUpdate = ShellE2eTest;
 
@@ -42,8 +47,9 @@ TEST_F(ShellUpdate, APageHandsOverASignedAppImageThatStartsAndTheShellExits) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path fixture = folder / "fixture.AppImage";
-    ASSERT_TRUE(make_appimage(fixture, publisher_signer()));
+    ASSERT_TRUE(make_appimage(fixture, publisher_signer(), installer_size));
     const std::string bytes = read_file(fixture);
+    ASSERT_EQ(bytes.size(), installer_size);
     server_->script({.method = "GET",
                      .path = "/fixture/installer.b64",
                      .body = base64(bytes),
@@ -61,17 +67,17 @@ TEST_F(ShellUpdate, APageHandsOverASignedAppImageThatStartsAndTheShellExits) {
     EXPECT_EQ((*update)["begin"], (json{{"ok", downloaded.string()}}));
     const auto& chunks = (*update)["chunks"];
     const auto& events = (*update)["events"];
-    const std::size_t pieces = (base64(bytes).size() + 4095) / 4096;
+    const std::size_t pieces = std::size(percent_after_piece);
     ASSERT_EQ(chunks.size(), pieces + 1);
     ASSERT_EQ(events.size(), pieces + 1) << events.dump();
     for (std::size_t i = 0; i < pieces; ++i) {
-        const std::uint64_t received = std::min<std::uint64_t>((i + 1) * 3072, bytes.size());
+        const std::uint64_t received = (i + 1) * 3072;
         EXPECT_EQ(chunks[i], (json{{"ok", received}})) << i;
-        EXPECT_EQ(events[i], progress(received, bytes.size())) << i;
+        EXPECT_EQ(events[i], progress(received, installer_size, percent_after_piece[i])) << i;
     }
     // A piece of white space only still counts as a chunk: same count, one more event.
-    EXPECT_EQ(chunks[pieces], (json{{"ok", bytes.size()}}));
-    EXPECT_EQ(events[pieces], progress(bytes.size(), bytes.size()));
+    EXPECT_EQ(chunks[pieces], (json{{"ok", installer_size}}));
+    EXPECT_EQ(events[pieces], progress(installer_size, installer_size, 100));
 
     const auto install = report("install", *run);
     const auto reported = std::chrono::steady_clock::now();

@@ -84,6 +84,40 @@ TEST_F(CodeSignature, ADebianPackageSignedByThePublisherVerifiesAndNoOtherDoes) 
     EXPECT_EQ(verify(tampered).error(), SignatureFailure::not_verified);
 }
 
+TEST_F(CodeSignature, AHeldFileIsVerifiedAsItIsHeldWhateverItsPathNamesBy) {
+    auto own = platform::OwnFolder::open_or_create(folder_ / "own");
+    ASSERT_TRUE(own) << own.error().text;
+    const auto make = [&](const fs::path& path, const std::string& signer) {
+        return path.extension() == ".deb" ? make_debian_package(path, folder_ / "members", signer)
+                                          : make_appimage(path, signer);
+    };
+    struct Case {
+        const char* name;
+        std::string held_signer;
+        std::string replacement_signer;
+        bool held_verifies;
+    };
+    const Case cases[] = {
+        {"Signed.AppImage", publisher_signer(), "", true},
+        {"Unsigned.AppImage", "", publisher_signer(), false},
+        {"Signed.deb", publisher_signer(), other_signer, true},
+        {"Other.deb", other_signer, publisher_signer(), false},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = folder_ / "own" / c.name;
+        ASSERT_TRUE(make(path, c.held_signer)) << c.name;
+        const auto held = own->hold_file(c.name);
+        ASSERT_TRUE(held) << c.name << ": " << held.error().text;
+        // Another file is renamed into the held one's place.
+        const fs::path replacement = folder_ / (std::string("new-") + c.name);
+        ASSERT_TRUE(make(replacement, c.replacement_signer)) << c.name;
+        fs::rename(replacement, path);
+        EXPECT_EQ(bool(platform::verify_code_signature(*held, publisher())), c.held_verifies)
+            << c.name;
+        EXPECT_EQ(bool(verify(path)), !c.held_verifies) << c.name << " by its path";
+    }
+}
+
 TEST_F(CodeSignature, FilesWithoutTheirKindsLayoutAreRefused) {
     struct Case {
         const char* name;

@@ -118,6 +118,72 @@ TEST_F(UpdateCommands, BeginRefusesADownloadFolderThatAnotherUserMade) {
     EXPECT_FALSE(slot_state().file_path);
 }
 
+TEST_F(UpdateCommands, BeginRefusesALinkInPlaceOfTheDownloadFolder) {
+    // Another user's link to a folder of this user's: following it would truncate a file there.
+    const fs::path mine = temp_ / "mine";
+    fs::create_directories(mine);
+    ::chmod(mine.c_str(), 0700);
+    solvane::testing::write_file(mine / "Setup.deb", "precious");
+    fs::create_directory_symlink(mine, temp_ / "ormel-update");
+    expect_error(begin("Setup.deb"), "Permission denied");
+    EXPECT_EQ(read_file(mine / "Setup.deb"), "precious");
+    EXPECT_FALSE(slot_state().file_path);
+}
+
+TEST_F(UpdateCommands, BeginRefusesADownloadFolderThatOthersMayWrite) {
+    for (const ::mode_t mode : {0777u, 0730u, 0703u, 01777u}) {
+        fs::create_directories(temp_ / "ormel-update");
+        ASSERT_EQ(::chmod((temp_ / "ormel-update").c_str(), mode), 0);
+        expect_error(begin("Setup.exe"), "Permission denied");
+        EXPECT_FALSE(fs::exists(download("Setup.exe"))) << std::oct << mode;
+        fs::remove_all(temp_ / "ormel-update");
+    }
+    EXPECT_FALSE(slot_state().file_path);
+}
+
+TEST_F(UpdateCommands, LaterStepsStayInTheFolderThatBeginChecked) {
+    ASSERT_TRUE(begin("Setup.deb"));
+    ASSERT_EQ(chunk("QUJD"), CommandReply(3));
+    // The folder's path comes to name another folder, with a file of the same name.
+    fs::rename(temp_ / "ormel-update", temp_ / "moved");
+    const fs::path other = temp_ / "other";
+    fs::create_directories(other);
+    solvane::testing::write_file(other / "Setup.deb", "ABC");
+    fs::create_directory_symlink(other, temp_ / "ormel-update");
+
+    EXPECT_EQ(chunk("QUJD"), CommandReply(6));
+    EXPECT_EQ(read_file(temp_ / "moved" / "Setup.deb"), "ABCABC");
+    EXPECT_EQ(read_file(other / "Setup.deb"), "ABC") << "the other folder's file was written";
+    // The install looks at the file that was written, not at the other one of three bytes.
+    expect_error(install(), std::string(signature_error));
+}
+
+TEST_F(UpdateCommands, TheDownloadFolderIsMadeWithItsParentsAndNamedByItsFullPath) {
+    const fs::path start = fs::current_path();
+    struct Case {
+        std::string tmpdir;
+        fs::path expected_folder;
+    };
+    const Case cases[] = {
+        {(temp_ / "a" / "b").string(), temp_ / "a" / "b" / "ormel-update"},
+        {"relative", temp_ / "relative" / "ormel-update"},
+        {"c/d/", temp_ / "c" / "d" / "ormel-update"},
+    };
+    for (const auto& c : cases) {
+        fs::current_path(temp_);
+        ::setenv("TMPDIR", c.tmpdir.c_str(), 1);
+        const auto reply = begin("Setup.exe");
+        // Another current folder must not change where the later steps write.
+        fs::current_path("/");
+        ASSERT_TRUE(reply) << c.tmpdir << ": " << reply.error();
+        EXPECT_EQ(*reply, (c.expected_folder / "Setup.exe").string());
+        EXPECT_EQ(slot_state().file_path, c.expected_folder / "Setup.exe");
+        EXPECT_EQ(chunk("QUJD"), CommandReply(3)) << c.tmpdir;
+        EXPECT_EQ(read_file(c.expected_folder / "Setup.exe"), "ABC") << c.tmpdir;
+    }
+    fs::current_path(start);
+}
+
 TEST_F(UpdateCommands, TheDownloadFolderIsTheUsersOwnAlone) {
     ASSERT_TRUE(begin("Setup.exe"));
     const auto permissions = fs::status(temp_ / "ormel-update").permissions();

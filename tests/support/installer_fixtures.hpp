@@ -33,10 +33,19 @@ inline bool run_signer(std::vector<std::string> arguments) {
     return true;
 }
 
-// A copy of the AppImage fixture at `path`, signed by `signer` unless it is empty.
-inline bool make_appimage(const std::filesystem::path& path, const std::string& signer) {
+// A copy of the AppImage fixture at `path`, signed by `signer` unless it is empty. With
+// `padded_size`, zeros are added before signing to make the file that size.
+inline bool make_appimage(const std::filesystem::path& path, const std::string& signer,
+                          std::uintmax_t padded_size = 0) {
     std::filesystem::copy_file(SOLVANE_APPIMAGE_FIXTURE, path,
                                std::filesystem::copy_options::overwrite_existing);
+    if (padded_size != 0) {
+        if (std::filesystem::file_size(path) > padded_size) {
+            ADD_FAILURE() << "the AppImage fixture is larger than " << padded_size << " bytes";
+            return false;
+        }
+        std::filesystem::resize_file(path, padded_size);
+    }
     std::filesystem::permissions(
         path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     return signer.empty() || run_signer({signer, "appimage", path.string()});

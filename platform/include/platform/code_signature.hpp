@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/own_folder.hpp"
+
 namespace solvane::platform {
 
 // The publisher every verified file must be signed by.
@@ -29,6 +31,11 @@ enum class SignatureFailure {
 
 // Verifies that `file`, whose kind its name's ending tells, is signed by `publisher`.
 std::expected<void, SignatureFailure> verify_code_signature(const std::filesystem::path& file,
+                                                            const TrustedPublisher& publisher);
+
+// The same for the file `file` holds open, read through it, so that it is the file verified
+// whatever its path names by now; its path tells its kind.
+std::expected<void, SignatureFailure> verify_code_signature(const HeldFile& file,
                                                             const TrustedPublisher& publisher);
 
 }  // namespace solvane::platform

@@ -6,7 +6,6 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -74,19 +73,5 @@ enum class Removal {
 // takes, so that no other caller replaces the file in between.
 std::expected<Removal, std::error_code> remove_if_same(const std::filesystem::path& path,
                                                        const FileIdentity& judged);
-
-// Creates `file` empty, truncating an existing file of that name to length 0, and closes it.
-std::expected<void, SystemError> create_empty_file(const std::filesystem::path& file);
-
-// Opens the existing `file` for appending (it is not created when missing), writes `bytes`
-// whole and closes it. After a failed write the part written before the failure stays.
-std::expected<void, SystemError> append_to_file(const std::filesystem::path& file,
-                                                std::span<const std::uint8_t> bytes);
-
-// The size of `file` in bytes, following links.
-std::expected<std::uint64_t, SystemError> file_size(const std::filesystem::path& file);
-
-// Gives the file's owner the right to execute it, leaving every other permission as it is.
-std::expected<void, SystemError> allow_owner_execute(const std::filesystem::path& file);
 
 }  // namespace solvane::platform
