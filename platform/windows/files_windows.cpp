@@ -6,6 +6,7 @@
 // needs windows.h before it
 #include <aclapi.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -46,6 +47,13 @@ Handle open_for_query(const std::filesystem::path& path, DWORD access) {
     return Handle(::CreateFileW(path.c_str(), access,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// Opens the entry `path` names, a link as itself, to read its attributes or remove it.
+Handle open_entry(const std::filesystem::path& path, DWORD access) {
+    return Handle(::CreateFileW(
+        path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 // The token's user and its default owner for new objects, which for an elevated
@@ -239,19 +247,30 @@ std::error_code write_no_follow(const std::filesystem::path& path, std::string_v
     return write_all(file.get(), content);
 }
 
-std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
+std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path,
+                                                              std::size_t limit) {
+    // Opened as itself: a link is seen and refused instead of followed.
     const Handle file(::CreateFileW(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) {
         return std::unexpected(win32::last_error());
     }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(file.get(), &info) == FALSE) {
+        return std::unexpected(win32::last_error());
+    }
+    if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        ::GetFileType(file.get()) != FILE_TYPE_DISK) {
+        return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    }
     std::string content;
     std::array<char, 4096> buffer{};
-    while (true) {
+    // One byte past the limit tells that the file is too large.
+    while (content.size() <= limit) {
+        const auto wanted = static_cast<DWORD>(std::min(buffer.size(), limit - content.size() + 1));
         DWORD got = 0;
-        if (::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
-                       nullptr) == FALSE) {
+        if (::ReadFile(file.get(), buffer.data(), wanted, &got, nullptr) == FALSE) {
             return std::unexpected(win32::last_error());
         }
         if (got == 0) {
@@ -259,6 +278,7 @@ std::expected<std::string, std::error_code> read_file(const std::filesystem::pat
         }
         content.append(buffer.data(), got);
     }
+    return std::unexpected(std::make_error_code(std::errc::file_too_large));
 }
 
 std::optional<std::chrono::system_clock::time_point> modification_time(
@@ -275,7 +295,9 @@ std::optional<std::chrono::system_clock::time_point> modification_time(
 }
 
 std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
-    const Handle handle = open_for_query(path, FILE_READ_ATTRIBUTES);
+    // The entry itself, as remove_if_same opens it: judged by its target, a link would never
+    // be the entry that removal finds.
+    const Handle handle = open_entry(path, FILE_READ_ATTRIBUTES);
     if (!handle) {
         return std::nullopt;
     }
@@ -286,10 +308,7 @@ std::expected<Removal, std::error_code> remove_if_same(const std::filesystem::pa
                                                        const FileIdentity& judged) {
     // Opened, checked and deleted through one handle, so that what is checked is what is
     // removed; a link is removed as itself.
-    const Handle file(::CreateFileW(
-        path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const Handle file = open_entry(path, DELETE | FILE_READ_ATTRIBUTES);
     if (!file) {
         const DWORD code = ::GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
