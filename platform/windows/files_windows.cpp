@@ -96,6 +96,57 @@ PSID default_owner_sid() {
     return owner.empty() ? nullptr : reinterpret_cast<const TOKEN_OWNER*>(owner.data())->Owner;
 }
 
+bool is_this_user(PSID sid) {
+    PSID user = user_sid();
+    PSID default_owner = default_owner_sid();
+    return (user != nullptr && ::EqualSid(sid, user) != FALSE) ||
+           (default_owner != nullptr && ::EqualSid(sid, default_owner) != FALSE);
+}
+
+// The system's own account and the administrators, who may change any folder anyway.
+bool is_system_account(PSID sid) {
+    for (const auto kind : {WinLocalSystemSid, WinBuiltinAdministratorsSid}) {
+        std::array<std::uint8_t, SECURITY_MAX_SID_SIZE> known{};
+        DWORD size = static_cast<DWORD>(known.size());
+        if (::CreateWellKnownSid(kind, nullptr, known.data(), &size) != FALSE &&
+            ::EqualSid(sid, known.data()) != FALSE) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when the folder's access list lets no one but this user and the system's own accounts
+// add, remove or rename entries in it, or change who may. No list at all lets everyone in.
+// Denying entries are not weighed: a grant they might cancel still counts against the folder.
+bool only_trusted_may_add(const ACL* access) {
+    if (access == nullptr) {
+        return false;
+    }
+    constexpr ACCESS_MASK changes = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD |
+                                    DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+    for (DWORD index = 0; index < access->AceCount; ++index) {
+        void* entry = nullptr;
+        if (::GetAce(const_cast<ACL*>(access), index, &entry) == FALSE) {
+            return false;
+        }
+        const auto* header = static_cast<const ACE_HEADER*>(entry);
+        if ((header->AceFlags & INHERIT_ONLY_ACE) != 0 ||
+            (header->AceType != ACCESS_ALLOWED_ACE_TYPE &&
+             header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE)) {
+            continue;  // applies only to what is made inside, or grants nothing
+        }
+        // Both allowing forms start with the header, the mask and the grantee.
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        PSID grantee = &allowed->SidStart;
+        if ((allowed->Mask & changes) != 0 && !is_this_user(grantee) &&
+            !is_system_account(grantee)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A security descriptor whose access list, not inherited from the parent, lets only this user
 // in, with full control over the folder and everything made in it.
 class OwnerOnlySecurity {
@@ -195,17 +246,15 @@ bool is_own_directory(const std::filesystem::path& dir) {
         return false;
     }
     PSID owner = nullptr;
+    ACL* access = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetSecurityInfo(handle.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                          nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    if (::GetSecurityInfo(handle.get(), SE_FILE_OBJECT,
+                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                          &access, nullptr, &descriptor) != ERROR_SUCCESS) {
         return false;
     }
     const std::unique_ptr<void, decltype(&::LocalFree)> release(descriptor, &::LocalFree);
-    PSID user = user_sid();
-    PSID default_owner = default_owner_sid();
-    return owner != nullptr &&
-           ((user != nullptr && ::EqualSid(owner, user) != FALSE) ||
-            (default_owner != nullptr && ::EqualSid(owner, default_owner) != FALSE));
+    return owner != nullptr && is_this_user(owner) && only_trusted_may_add(access);
 }
 
 std::error_code create_exclusive(const std::filesystem::path& path, std::string_view content,

@@ -5,10 +5,13 @@
 #include <windows.h>
 // needs windows.h before it
 #include <winioctl.h>
+// needs windows.h before it
+#include <sddl.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -122,6 +125,37 @@ TEST_F(WindowsFilesTest, WriteNoFollowRefusesALink) {
     EXPECT_TRUE(write_no_follow(link, "planted"));
     EXPECT_EQ(read_regular_file(target, 64).value_or(""), "kept");
     EXPECT_EQ(create_exclusive(link, "x"), std::errc::file_exists);
+}
+
+// A folder whose access list lets others add files to it could hold another user's lock or
+// marker; it is not used, even when this user owns it.
+TEST_F(WindowsFilesTest, AFolderOthersMayAddFilesToIsNotOwn) {
+    struct Case {
+        const wchar_t* access;  // in the security descriptor language
+        bool own;
+    };
+    const std::vector<Case> cases = {
+        {L"D:P(A;;FA;;;SY)(A;;FA;;;BA)", true},       {L"D:P(A;;FA;;;SY)(A;;FR;;;WD)", true},
+        {L"D:P(A;;FA;;;SY)(A;OICIIO;FA;;;WD)", true}, {L"D:P(A;;FA;;;SY)(A;;FA;;;WD)", false},
+        {L"D:P(A;;FA;;;SY)(A;;0x2;;;WD)", false},     {L"D:P(A;;FA;;;SY)(A;;FW;;;WD)", false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            c.access, SDDL_REVISION_1, &descriptor, nullptr));
+        const auto folder = dir_ / std::to_string(index++);
+        ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+        // Given after the folder is made, so that no mask of the creator's narrows it.
+        ASSERT_TRUE(::SetFileSecurityW(folder.c_str(), DACL_SECURITY_INFORMATION, descriptor));
+        ::LocalFree(descriptor);
+        const std::string access(c.access, c.access + std::wcslen(c.access));
+        EXPECT_EQ(is_own_directory(folder), c.own) << access;
+        EXPECT_EQ(create_private_directory(folder).value() == 0, c.own) << access;
+        auto lock = signin::acquire_device_lock(folder, 0s);
+        EXPECT_EQ(lock.has_value(), c.own) << access;
+        EXPECT_EQ(fs::exists(folder / "device.lock"), c.own) << access;
+    }
 }
 
 TEST_F(WindowsFilesTest, ReadsOnlyASmallRegularFile) {

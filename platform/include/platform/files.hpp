@@ -30,7 +30,9 @@ std::expected<std::filesystem::path, SystemError> temp_folder();
 std::error_code create_private_directory(const std::filesystem::path& dir);
 
 // True when `dir` is a directory (links followed) that belongs to this process's user and that
-// no one else may add files to: on Linux neither its group nor others may write in it.
+// no one else may add files to: on Linux neither its group nor others may write in it; on
+// Windows its access list grants that right to no one but this user, the system's own account
+// and the administrators.
 bool is_own_directory(const std::filesystem::path& dir);
 
 // Which file a path named when it was looked at: two looks that give equal identities saw the
