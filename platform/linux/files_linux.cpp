@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -41,6 +42,16 @@ void finish_new_file(int fd, std::string_view content, FileIdentity* made) {
         *made = identity_from(status);
     }
     ::close(fd);
+}
+
+// Nothing when the open file is a regular file; otherwise why it is refused.
+std::error_code unless_regular_file(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        return last_error();
+    }
+    return S_ISREG(status.st_mode) ? std::error_code()
+                                   : std::make_error_code(std::errc::invalid_argument);
 }
 
 // An exclusive advisory lock on a folder for as long as it lives, so that the programs that
@@ -84,7 +95,8 @@ std::error_code detail::make_private_folder(const std::filesystem::path& folder)
 
 bool is_own_directory(const std::filesystem::path& dir) {
     struct stat info {};
-    return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+    return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::error_code create_exclusive(const std::filesystem::path& path, std::string_view content,
@@ -98,35 +110,47 @@ std::error_code create_exclusive(const std::filesystem::path& path, std::string_
 }
 
 std::error_code write_no_follow(const std::filesystem::path& path, std::string_view content) {
-    const int fd = open_file(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+    // Without waiting, should a FIFO stand there; truncated only once it is known to be a file.
+    const int fd = open_file(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0) {
         return last_error();
     }
-    const std::error_code written = write_all(fd, content);
+    std::error_code written = unless_regular_file(fd);
+    if (!written && ::ftruncate(fd, 0) != 0) {
+        written = last_error();
+    }
+    if (!written) {
+        written = write_all(fd, content);
+    }
     const std::error_code closed = ::close(fd) == 0 ? std::error_code() : last_error();
     return written ? written : closed;
 }
 
-std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
-    const int fd = open_file(path, O_RDONLY);
+std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path,
+                                                              std::size_t limit) {
+    const int fd = open_file(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return std::unexpected(last_error());
     }
     std::string content;
+    std::error_code failure = unless_regular_file(fd);
     char buffer[4096];
-    std::error_code failure;
-    while (true) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    // One byte past the limit tells that the file is too large.
+    while (!failure && content.size() <= limit) {
+        const std::size_t wanted = std::min(sizeof buffer, limit - content.size() + 1);
+        const ssize_t count = ::read(fd, buffer, wanted);
         if (count > 0) {
             content.append(buffer, static_cast<std::size_t>(count));
         } else if (count == 0) {
             break;
         } else if (errno != EINTR) {
             failure = last_error();
-            break;
         }
     }
     ::close(fd);
+    if (!failure && content.size() > limit) {
+        failure = std::make_error_code(std::errc::file_too_large);
+    }
     if (failure) {
         return std::unexpected(failure);
     }
@@ -135,7 +159,7 @@ std::expected<std::string, std::error_code> read_file(const std::filesystem::pat
 
 std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
+    if (::lstat(path.c_str(), &status) != 0) {
         return std::nullopt;
     }
     return identity_from(status);
@@ -143,11 +167,11 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
 
 std::optional<std::chrono::system_clock::time_point> modification_time(
     const std::filesystem::path& path) {
-    const auto identity = file_identity(path);
-    if (!identity) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
         return std::nullopt;
     }
-    return identity->modified;
+    return modified_at(status);
 }
 
 std::expected<Removal, std::error_code> remove_if_same(const std::filesystem::path& path,

@@ -6,6 +6,7 @@
 // needs windows.h before it
 #include <aclapi.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -49,6 +50,13 @@ Handle open_for_query(const std::filesystem::path& path, DWORD access) {
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
+// Opens the entry `path` names, a link as itself, to read its attributes or remove it.
+Handle open_entry(const std::filesystem::path& path, DWORD access) {
+    return Handle(::CreateFileW(
+        path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
 // The token's user and its default owner for new objects, which for an elevated
 // administrator is the Administrators group.
 struct TokenIdentity {
@@ -87,6 +95,57 @@ PSID user_sid() {
 PSID default_owner_sid() {
     const auto& owner = token_identity().owner;
     return owner.empty() ? nullptr : reinterpret_cast<const TOKEN_OWNER*>(owner.data())->Owner;
+}
+
+bool is_this_user(PSID sid) {
+    PSID user = user_sid();
+    PSID default_owner = default_owner_sid();
+    return (user != nullptr && ::EqualSid(sid, user) != FALSE) ||
+           (default_owner != nullptr && ::EqualSid(sid, default_owner) != FALSE);
+}
+
+// The system's own account and the administrators, who may change any folder anyway.
+bool is_system_account(PSID sid) {
+    for (const auto kind : {WinLocalSystemSid, WinBuiltinAdministratorsSid}) {
+        std::array<std::uint8_t, SECURITY_MAX_SID_SIZE> known{};
+        DWORD size = static_cast<DWORD>(known.size());
+        if (::CreateWellKnownSid(kind, nullptr, known.data(), &size) != FALSE &&
+            ::EqualSid(sid, known.data()) != FALSE) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when the folder's access list lets no one but this user and the system's own accounts
+// add, remove or rename entries in it, or change who may. No list at all lets everyone in.
+// Denying entries are not weighed: a grant they might cancel still counts against the folder.
+bool only_trusted_may_add(const ACL* access) {
+    if (access == nullptr) {
+        return false;
+    }
+    constexpr ACCESS_MASK changes = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD |
+                                    DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+    for (DWORD index = 0; index < access->AceCount; ++index) {
+        void* entry = nullptr;
+        if (::GetAce(const_cast<ACL*>(access), index, &entry) == FALSE) {
+            return false;
+        }
+        const auto* header = static_cast<const ACE_HEADER*>(entry);
+        if ((header->AceFlags & INHERIT_ONLY_ACE) != 0 ||
+            (header->AceType != ACCESS_ALLOWED_ACE_TYPE &&
+             header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE)) {
+            continue;  // applies only to what is made inside, or grants nothing
+        }
+        // Both allowing forms start with the header, the mask and the grantee.
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        PSID grantee = &allowed->SidStart;
+        if ((allowed->Mask & changes) != 0 && !is_this_user(grantee) &&
+            !is_system_account(grantee)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A security descriptor whose access list, not inherited from the parent, lets only this user
@@ -190,17 +249,15 @@ bool win32::is_own_directory(HANDLE handle) {
         return false;
     }
     PSID owner = nullptr;
+    ACL* access = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                          nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    if (::GetSecurityInfo(handle, SE_FILE_OBJECT,
+                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                          &access, nullptr, &descriptor) != ERROR_SUCCESS) {
         return false;
     }
     const std::unique_ptr<void, decltype(&::LocalFree)> release(descriptor, &::LocalFree);
-    PSID user = user_sid();
-    PSID default_owner = default_owner_sid();
-    return owner != nullptr &&
-           ((user != nullptr && ::EqualSid(owner, user) != FALSE) ||
-            (default_owner != nullptr && ::EqualSid(owner, default_owner) != FALSE));
+    return owner != nullptr && is_this_user(owner) && only_trusted_may_add(access);
 }
 
 std::error_code create_exclusive(const std::filesystem::path& path, std::string_view content,
@@ -242,19 +299,30 @@ std::error_code write_no_follow(const std::filesystem::path& path, std::string_v
     return write_all(file.get(), content);
 }
 
-std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
+std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path,
+                                                              std::size_t limit) {
+    // Opened as itself: a link is seen and refused instead of followed.
     const Handle file(::CreateFileW(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) {
         return std::unexpected(win32::last_error());
     }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(file.get(), &info) == FALSE) {
+        return std::unexpected(win32::last_error());
+    }
+    if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        ::GetFileType(file.get()) != FILE_TYPE_DISK) {
+        return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    }
     std::string content;
     std::array<char, 4096> buffer{};
-    while (true) {
+    // One byte past the limit tells that the file is too large.
+    while (content.size() <= limit) {
+        const auto wanted = static_cast<DWORD>(std::min(buffer.size(), limit - content.size() + 1));
         DWORD got = 0;
-        if (::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
-                       nullptr) == FALSE) {
+        if (::ReadFile(file.get(), buffer.data(), wanted, &got, nullptr) == FALSE) {
             return std::unexpected(win32::last_error());
         }
         if (got == 0) {
@@ -262,6 +330,7 @@ std::expected<std::string, std::error_code> read_file(const std::filesystem::pat
         }
         content.append(buffer.data(), got);
     }
+    return std::unexpected(std::make_error_code(std::errc::file_too_large));
 }
 
 std::optional<std::chrono::system_clock::time_point> modification_time(
@@ -278,7 +347,9 @@ std::optional<std::chrono::system_clock::time_point> modification_time(
 }
 
 std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
-    const Handle handle = open_for_query(path, FILE_READ_ATTRIBUTES);
+    // The entry itself, as remove_if_same opens it: judged by its target, a link would never
+    // be the entry that removal finds.
+    const Handle handle = open_entry(path, FILE_READ_ATTRIBUTES);
     if (!handle) {
         return std::nullopt;
     }
@@ -289,10 +360,7 @@ std::expected<Removal, std::error_code> remove_if_same(const std::filesystem::pa
                                                        const FileIdentity& judged) {
     // Opened, checked and deleted through one handle, so that what is checked is what is
     // removed; a link is removed as itself.
-    const Handle file(::CreateFileW(
-        path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const Handle file = open_entry(path, DELETE | FILE_READ_ATTRIBUTES);
     if (!file) {
         const DWORD code = ::GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {

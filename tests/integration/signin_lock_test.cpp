@@ -11,6 +11,7 @@
 #include <atomic>
 #include <barrier>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +80,37 @@ TEST(DeviceLock, RefusesAFolderOfAnotherUser) {
     EXPECT_EQ(read_signed_out_at(dir), 0) << "a forged marker tells nothing";
     EXPECT_FALSE(write_signed_out_at(dir, 1));
     EXPECT_EQ(read_file(dir / "signed-out-at"), "9000\n");
+}
+
+// A folder that its group or others may write in could hold files of another user's making
+// (a lock dated years ahead, a forged marker); it is not used, whoever owns it.
+TEST(SigninFolder, IsUsedOnlyWhenNoOneElseMayWriteInIt) {
+    struct Case {
+        unsigned mode;
+        bool used;
+    };
+    const std::vector<Case> cases = {
+        {0700, true},  {0750, true},  {0755, true},  {0770, false},
+        {0730, false}, {0702, false}, {0777, false}, {01777, false},
+    };
+    for (const auto& c : cases) {
+        TempDir temp;
+        const auto dir = temp.path() / "signin";
+        std::filesystem::create_directories(dir);
+        test_support::write_file(dir / "signed-out-at", "9000\n");
+        std::filesystem::permissions(dir, static_cast<std::filesystem::perms>(c.mode));
+        const auto mode = std::to_string(c.mode);
+
+        EXPECT_EQ(read_signed_out_at(dir), c.used ? 9000 : 0) << mode;
+        auto lock = acquire_device_lock(dir, 0s);
+        EXPECT_EQ(lock.has_value(), c.used) << mode;
+        if (!lock) {
+            EXPECT_EQ(lock.error().kind, LockErrorKind::io) << mode;
+            EXPECT_FALSE(std::filesystem::exists(dir / "device.lock")) << mode;
+        }
+        EXPECT_EQ(write_signed_out_at(dir, 1), c.used) << mode;
+        EXPECT_EQ(read_file(dir / "signed-out-at"), c.used ? "1\n" : "9000\n") << mode;
+    }
 }
 
 TEST(DeviceLock, TakesAFreeLockAndReleasesIt) {
@@ -176,6 +208,7 @@ TEST(DeviceLock, JudgesAnotherHoldersFileByItsAge) {
         {"exactly twenty seconds old", 20s, false},
         {"twenty seconds and 100 ns old", 20s + 100ns, true},
         {"dated in the future", -5s, false},
+        {"dated ten years ahead", -std::chrono::years(10), false},
     };
     for (const auto& c : cases) {
         TempDir temp;
@@ -223,6 +256,47 @@ TEST(DeviceLock, NeverCountsAFutureFileAsStale) {
     ASSERT_FALSE(lock);
     EXPECT_EQ(lock.error().kind, LockErrorKind::busy);
     EXPECT_TRUE(std::filesystem::exists(temp.path() / "device.lock"));
+}
+
+// A link in the lock's place is judged by its own age and removed as itself; its target, which
+// may be anyone's file, is neither looked at nor touched.
+TEST(DeviceLock, JudgesALinkInTheLocksPlaceAsItself) {
+    struct Case {
+        const char* name;
+        std::chrono::seconds link_age;
+        std::optional<std::chrono::seconds> target_age;  // nullopt: the link leads nowhere
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"fresh link to an old file", 0s, 1h, false},
+        {"old link to a fresh file", 1h, 0s, true},
+        {"old link to nothing", 1h, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        TempDir temp;
+        const auto target = temp.path() / "target";
+        const auto lock_file = temp.path() / "device.lock";
+        const auto now = std::chrono::system_clock::now();
+        if (c.target_age) {
+            test_support::write_file(target, "target\n");
+            set_mtime(target, now - *c.target_age);
+        }
+        std::filesystem::create_symlink(target, lock_file);
+        const auto link_time = std::chrono::floor<std::chrono::seconds>(now - c.link_age);
+        const timespec times[2] = {{link_time.time_since_epoch().count(), 0},
+                                   {link_time.time_since_epoch().count(), 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, lock_file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+
+        auto lock = acquire_device_lock(temp.path(), 0s);
+        EXPECT_EQ(lock.has_value(), c.taken) << c.name;
+        EXPECT_EQ(std::filesystem::is_symlink(lock_file), !c.taken) << c.name;
+        if (lock) {
+            EXPECT_EQ(read_file(lock_file), own_content) << c.name;
+        }
+        EXPECT_EQ(read_file(target),
+                  c.target_age ? std::optional<std::string>("target\n") : std::nullopt)
+            << c.name;
+    }
 }
 
 TEST(DeviceLock, JudgesDatesBeyondTheClocksRange) {

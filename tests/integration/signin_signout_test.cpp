@@ -2,7 +2,9 @@
 // sign-in directory. Run under tools/test-session.sh.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -259,6 +261,36 @@ TEST_F(SignOutTest, AMarkerThatCannotBeWrittenDoesNotFailTheSignOut) {
     EXPECT_TRUE(*result);
     EXPECT_FALSE(*load_shared_record(id_));
     EXPECT_FALSE(std::filesystem::exists(lock_file()));
+}
+
+// Something in the marker's place that is no file to read neither holds up the sign-out nor
+// ends it before the lock is given back.
+TEST_F(SignOutTest, APlantedMarkerNeitherHangsTheSignOutNorKeepsTheLock) {
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        std::filesystem::file_type left;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(marker().c_str(), 0600), 0); },
+         std::filesystem::file_type::fifo},
+        {"a link to an endless device",
+         [&] { std::filesystem::create_symlink("/dev/zero", marker()); },
+         std::filesystem::file_type::symlink},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        c.plant();
+        store_record();
+        auto ctx = context();
+        auto result = sign_out_everywhere(ctx);
+        ASSERT_TRUE(result) << c.name;
+        EXPECT_TRUE(*result) << c.name;
+        EXPECT_FALSE(*load_shared_record(id_)) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(lock_file())) << c.name;
+        EXPECT_EQ(std::filesystem::symlink_status(marker()).type(), c.left) << c.name;
+    }
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(FileWrites, ThePrivateDirectoryIsTheOwnersOnly) {
 TEST_F(FileWrites, AnExclusiveCreateFailsOnAnyExistingName) {
     const auto file = dir_ / "lock";
     ASSERT_FALSE(create_exclusive(file, "1\n"));
-    EXPECT_EQ(read_file(file).value_or(""), "1\n");
+    EXPECT_EQ(read_regular_file(file, 64).value_or(""), "1\n");
     EXPECT_EQ(create_exclusive(file, "2\n"), std::errc::file_exists);
     const auto dangling = dir_ / "dangling";
     fs::create_symlink(dir_ / "missing", dangling);
@@ -137,13 +137,13 @@ TEST_F(FileWrites, ANoFollowWriteReplacesAFileAndRefusesALink) {
     const auto file = dir_ / "marker";
     ASSERT_FALSE(write_no_follow(file, "a longer first text"));
     ASSERT_FALSE(write_no_follow(file, "short"));
-    EXPECT_EQ(read_file(file).value_or(""), "short");
+    EXPECT_EQ(read_regular_file(file, 64).value_or(""), "short");
     const auto target = dir_ / "target";
     const auto link = dir_ / "link";
     fs::create_symlink(target, link);
     EXPECT_TRUE(write_no_follow(link, "redirected"));
     EXPECT_FALSE(fs::exists(target));
-    EXPECT_FALSE(read_file(dir_ / "missing"));
+    EXPECT_FALSE(read_regular_file(dir_ / "missing", 64));
 }
 
 TEST_F(FileWrites, AFileIsRemovedOnlyWhileItIsTheJudgedOne) {
@@ -160,7 +160,7 @@ TEST_F(FileWrites, AFileIsRemovedOnlyWhileItIsTheJudgedOne) {
     ASSERT_FALSE(create_exclusive(file, "newer\n"));
     EXPECT_NE(file_identity(file), judged);
     EXPECT_EQ(remove_if_same(file, *judged), Removal::other_file);
-    EXPECT_EQ(read_file(file).value_or(""), "newer\n");
+    EXPECT_EQ(read_regular_file(file, 64).value_or(""), "newer\n");
 
     const auto current = file_identity(file);
     ASSERT_TRUE(current);

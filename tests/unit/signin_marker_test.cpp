@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -72,6 +74,73 @@ TEST(SignedOutAtFile, ReadsTheMarkerOrZero) {
     EXPECT_FALSE(write_signed_out_at(dir, 9));
 
     std::filesystem::remove_all(dir);
+}
+
+// A throwaway folder of this user's only, with what a test plants in the marker's place.
+class PlantedMarker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/signin-marker-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::filesystem::path marker() const { return dir_ / "signed-out-at"; }
+    void write(const std::filesystem::path& path, const std::string& content) const {
+        std::ofstream(path, std::ios::binary) << content;
+    }
+
+    std::filesystem::path dir_;
+};
+
+// What may stand in the marker's place: anything but a small regular file reads as no marker,
+// at once and without following a link.
+TEST_F(PlantedMarker, AnythingButASmallRegularFileReadsAsZero) {
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        std::int64_t stamp;
+    };
+    const std::string padded = "42" + std::string(61, ' ') + "\n";
+    const std::vector<Case> cases = {
+        {"64 bytes", [&] { write(marker(), padded); }, 42},
+        {"65 bytes", [&] { write(marker(), " " + padded); }, 0},
+        {"a huge file",
+         [&] {
+             write(marker(), "42\n");
+             std::filesystem::resize_file(marker(), std::uintmax_t{1} << 32);
+         },
+         0},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(marker().c_str(), 0600), 0); }, 0},
+        {"a link to an endless device",
+         [&] { std::filesystem::create_symlink("/dev/zero", marker()); }, 0},
+        {"a link to a good marker",
+         [&] {
+             write(dir_ / "elsewhere", "42\n");
+             std::filesystem::create_symlink(dir_ / "elsewhere", marker());
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(marker());
+        c.plant();
+        EXPECT_EQ(read_signed_out_at(dir_), c.stamp) << c.name;
+    }
+}
+
+// The writer neither waits on a FIFO nor writes through a link; the entry stays as it was.
+TEST_F(PlantedMarker, IsNotWrittenIntoAnythingButARegularFile) {
+    ASSERT_EQ(mkfifo(marker().c_str(), 0600), 0);
+    EXPECT_FALSE(write_signed_out_at(dir_, 7)) << "a FIFO";
+    EXPECT_EQ(std::filesystem::status(marker()).type(), std::filesystem::file_type::fifo);
+
+    std::filesystem::remove(marker());
+    write(dir_ / "elsewhere", "42\n");
+    std::filesystem::create_symlink(dir_ / "elsewhere", marker());
+    EXPECT_FALSE(write_signed_out_at(dir_, 7)) << "a link";
+    std::ifstream target(dir_ / "elsewhere", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "42\n");
 }
 
 TEST(NextSignoutStamp, IsTheClockOrOneMoreThanThePreviousStamp) {

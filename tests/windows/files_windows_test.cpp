@@ -3,12 +3,19 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// needs windows.h before it
+#include <winioctl.h>
+// needs windows.h before it
+#include <sddl.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "env_override.hpp"
 #include "platform/files.hpp"
@@ -36,10 +43,12 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Sets the file's modification time to `ticks` 100 ns units after 1601-01-01.
+    // Sets the modification time of the entry `path` (a folder or a link as itself) to `ticks`
+    // 100 ns units after 1601-01-01.
     static void set_file_time(const fs::path& path, std::uint64_t ticks) {
-        HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = ::CreateFileW(
+            path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
         EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &time));
@@ -64,10 +73,10 @@ TEST_F(WindowsFilesTest, TheTemporaryFolderIsWhatWindowsNames) {
 TEST_F(WindowsFilesTest, ExclusiveCreateTellsThatTheFileExists) {
     const auto path = dir_ / "device.lock";
     EXPECT_FALSE(create_exclusive(path, "42\n"));
-    EXPECT_EQ(read_file(path).value_or(""), "42\n");
+    EXPECT_EQ(read_regular_file(path, 64).value_or(""), "42\n");
     const auto again = create_exclusive(path, "43\n");
     EXPECT_EQ(again, std::errc::file_exists) << again.message();
-    EXPECT_EQ(read_file(path).value_or(""), "42\n") << "the holder's file is untouched";
+    EXPECT_EQ(read_regular_file(path, 64).value_or(""), "42\n") << "the holder's file is untouched";
     // A folder of that name exists too (Windows reports it with another error).
     fs::create_directory(dir_ / "folder");
     EXPECT_EQ(create_exclusive(dir_ / "folder", ""), std::errc::file_exists);
@@ -97,8 +106,8 @@ TEST_F(WindowsFilesTest, WriteNoFollowReplacesTheContent) {
     const auto path = dir_ / "signed-out-at";
     ASSERT_FALSE(write_no_follow(path, "1234567890\n"));
     ASSERT_FALSE(write_no_follow(path, "7\n"));
-    EXPECT_EQ(read_file(path).value_or(""), "7\n");
-    EXPECT_FALSE(read_file(dir_ / "missing"));
+    EXPECT_EQ(read_regular_file(path, 64).value_or(""), "7\n");
+    EXPECT_FALSE(read_regular_file(dir_ / "missing", 64));
 }
 
 TEST_F(WindowsFilesTest, WriteNoFollowRefusesALink) {
@@ -114,8 +123,48 @@ TEST_F(WindowsFilesTest, WriteNoFollowRefusesALink) {
         GTEST_SKIP() << "this system makes no symbolic links here";
     }
     EXPECT_TRUE(write_no_follow(link, "planted"));
-    EXPECT_EQ(read_file(target).value_or(""), "kept");
+    EXPECT_EQ(read_regular_file(target, 64).value_or(""), "kept");
     EXPECT_EQ(create_exclusive(link, "x"), std::errc::file_exists);
+}
+
+// A folder whose access list lets others add files to it could hold another user's lock or
+// marker; it is not used, even when this user owns it.
+TEST_F(WindowsFilesTest, AFolderOthersMayAddFilesToIsNotOwn) {
+    struct Case {
+        const wchar_t* access;  // in the security descriptor language
+        bool own;
+    };
+    const std::vector<Case> cases = {
+        {L"D:P(A;;FA;;;SY)(A;;FA;;;BA)", true},       {L"D:P(A;;FA;;;SY)(A;;FR;;;WD)", true},
+        {L"D:P(A;;FA;;;SY)(A;OICIIO;FA;;;WD)", true}, {L"D:P(A;;FA;;;SY)(A;;FA;;;WD)", false},
+        {L"D:P(A;;FA;;;SY)(A;;0x2;;;WD)", false},     {L"D:P(A;;FA;;;SY)(A;;FW;;;WD)", false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            c.access, SDDL_REVISION_1, &descriptor, nullptr));
+        const auto folder = dir_ / std::to_string(index++);
+        ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+        // Given after the folder is made, so that no mask of the creator's narrows it.
+        ASSERT_TRUE(::SetFileSecurityW(folder.c_str(), DACL_SECURITY_INFORMATION, descriptor));
+        ::LocalFree(descriptor);
+        const std::string access(c.access, c.access + std::wcslen(c.access));
+        EXPECT_EQ(is_own_directory(folder), c.own) << access;
+        EXPECT_EQ(create_private_directory(folder).value() == 0, c.own) << access;
+        auto lock = signin::acquire_device_lock(folder, 0s);
+        EXPECT_EQ(lock.has_value(), c.own) << access;
+        EXPECT_EQ(fs::exists(folder / "device.lock"), c.own) << access;
+    }
+}
+
+TEST_F(WindowsFilesTest, ReadsOnlyASmallRegularFile) {
+    const auto path = dir_ / "signed-out-at";
+    ASSERT_FALSE(write_no_follow(path, std::string(64, '7')));
+    EXPECT_EQ(read_regular_file(path, 64).value_or(""), std::string(64, '7'));
+    EXPECT_EQ(read_regular_file(path, 63).error(), std::errc::file_too_large);
+    fs::create_directory(dir_ / "folder");
+    EXPECT_FALSE(read_regular_file(dir_ / "folder", 64));
 }
 
 TEST_F(WindowsFilesTest, APrivateDirectoryIsOwnedByThisUser) {
@@ -200,7 +249,7 @@ TEST_F(WindowsFilesTest, AFileIsRemovedOnlyWhileItIsTheJudgedOne) {
     fs::remove(lock);
     ASSERT_FALSE(create_exclusive(lock, "2\n"));
     EXPECT_EQ(remove_if_same(lock, *judged), Removal::other_file);
-    EXPECT_EQ(read_file(lock).value_or(""), "2\n") << "another holder's file stays";
+    EXPECT_EQ(read_regular_file(lock, 64).value_or(""), "2\n") << "another holder's file stays";
     const auto current = file_identity(lock);
     ASSERT_TRUE(current);
     EXPECT_EQ(remove_if_same(lock, *current), Removal::done);
@@ -217,6 +266,89 @@ TEST_F(WindowsFilesTest, AFileIsRemovedOnlyWhileItIsTheJudgedOne) {
     EXPECT_TRUE(fs::exists(lock));
     signin::release_device_lock(*second);
     EXPECT_FALSE(fs::exists(lock));
+}
+
+// Makes `link` a junction (a folder link) to the folder `target`; false where the system
+// makes none.
+bool make_junction(const fs::path& link, const fs::path& target) {
+    if (!fs::create_directory(link)) {
+        return false;
+    }
+    // The mount-point form of the reparse data: tag, lengths, then the target as an NT path and
+    // an empty display name, each ending in a null character.
+    const std::wstring substitute = L"\\??\\" + fs::absolute(target).wstring();
+    const auto substitute_bytes = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+    std::vector<std::uint8_t> data(16 + substitute_bytes + 2 * sizeof(wchar_t), 0);
+    const auto put_word = [&](std::size_t at, WORD value) {
+        std::memcpy(data.data() + at, &value, sizeof value);
+    };
+    const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+    std::memcpy(data.data(), &tag, sizeof tag);
+    put_word(4, static_cast<WORD>(data.size() - 8));  // the data after the 8-byte header
+    put_word(8, 0);                                   // substitute name: offset
+    put_word(10, substitute_bytes);                   // and length
+    put_word(12, static_cast<WORD>(substitute_bytes + sizeof(wchar_t)));  // display name
+    put_word(14, 0);
+    std::memcpy(data.data() + 16, substitute.data(), substitute_bytes);
+
+    HANDLE folder =
+        ::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD returned = 0;
+    const BOOL made =
+        ::DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, data.data(),
+                          static_cast<DWORD>(data.size()), nullptr, 0, &returned, nullptr);
+    ::CloseHandle(folder);
+    const DWORD attributes = ::GetFileAttributesW(link.c_str());
+    return made != FALSE && attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// A link in the lock's place is judged as the entry itself, the one its removal opens: judged by
+// its target, the two would never match and the waiter would try again at once, without end.
+TEST_F(WindowsFilesTest, ALinkInTheLocksPlaceIsJudgedAsItself) {
+    const auto target = dir_ / "old folder";
+    const auto lock = dir_ / "device.lock";
+    struct Case {
+        const char* name;
+        std::uint64_t link_ticks;
+        bool taken;
+    };
+    const auto now_ticks =
+        unix_epoch_ticks +
+        static_cast<std::uint64_t>(
+            std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
+    const std::vector<Case> cases = {
+        {"an abandoned link", unix_epoch_ticks, true},
+        {"a fresh link to an abandoned folder", now_ticks, false},
+    };
+    for (const auto& c : cases) {
+        fs::create_directory(target);
+        if (!make_junction(lock, target)) {
+            GTEST_SKIP() << "this system makes no folder links here";
+        }
+        set_file_time(target, unix_epoch_ticks);
+        set_file_time(lock, c.link_ticks);
+
+        auto taken = signin::acquire_device_lock(dir_, 200ms);
+        EXPECT_EQ(taken.has_value(), c.taken) << c.name;
+        if (taken) {
+            EXPECT_EQ(read_regular_file(lock, 64).value_or(""),
+                      std::to_string(::GetCurrentProcessId()) + "\n")
+                << c.name;
+            signin::release_device_lock(*taken);
+        } else {
+            EXPECT_EQ(taken.error().kind, signin::LockErrorKind::busy) << c.name;
+        }
+        EXPECT_TRUE(fs::is_directory(target)) << c.name << ": the link's target stays";
+        std::error_code ignored;
+        ::RemoveDirectoryW(lock.c_str());
+        fs::remove_all(target, ignored);
+    }
 }
 
 }  // namespace

@@ -23,12 +23,15 @@ std::filesystem::path temp_folder_location();
 std::expected<std::filesystem::path, SystemError> temp_folder();
 
 // Creates `dir` with its missing parents; `dir` itself is made readable by its owner only,
-// since it may sit in a shared temporary folder. An existing directory is used only when it
-// belongs to this user (otherwise: permission denied), so that another user cannot make it
-// first.
+// since it may sit in a shared temporary folder. An existing directory is used only when
+// is_own_directory holds for it (otherwise: permission denied), so that another user can
+// neither make it first nor put files into it.
 std::error_code create_private_directory(const std::filesystem::path& dir);
 
-// True when `dir` is a directory (links followed) that belongs to this process's user.
+// True when `dir` is a directory (links followed) that belongs to this process's user and that
+// no one else may add files to: on Linux neither its group nor others may write in it; on
+// Windows its access list grants that right to no one but this user, the system's own account
+// and the administrators.
 bool is_own_directory(const std::filesystem::path& dir);
 
 // Which file a path named when it was looked at: two looks that give equal identities saw the
@@ -36,7 +39,8 @@ bool is_own_directory(const std::filesystem::path& dir);
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    std::chrono::system_clock::time_point modified;  // as modification_time gives it
+    std::chrono::system_clock::time_point
+        modified;  // the entry's own, in modification_time's terms
     bool operator==(const FileIdentity&) const = default;
 };
 
@@ -51,15 +55,21 @@ std::error_code create_exclusive(const std::filesystem::path& path, std::string_
 // a symbolic link: a link planted in a shared folder must not redirect the write.
 std::error_code write_no_follow(const std::filesystem::path& path, std::string_view content);
 
-// The whole content of the file `path`.
-std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path);
+// The content of the regular file `path`, read only when it holds at most `limit` bytes
+// (otherwise std::errc::file_too_large). A link at the end of `path` is refused, not followed,
+// and anything but a regular file (a FIFO, a device, a folder) is refused without waiting on it
+// (std::errc::invalid_argument), so that a file planted in the reader's place can neither
+// block it nor make it read without end.
+std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path,
+                                                              std::size_t limit);
 
 // The last modification time of `path` (links followed); a date beyond what the clock can
 // hold is the clock's earliest or latest time.
 std::optional<std::chrono::system_clock::time_point> modification_time(
     const std::filesystem::path& path);
 
-// The identity of the file `path` names (links followed).
+// The identity of the entry `path` names; a link is judged as itself, not by its target, which
+// is what remove_if_same removes.
 std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
 
 enum class Removal {
@@ -68,9 +78,9 @@ enum class Removal {
     missing,     // nothing is at `path`
 };
 
-// Removes the file `path` names only when it is still the file `judged`. The look and the
-// removal are made under an exclusive lock on the folder that every caller of this function
-// takes, so that no other caller replaces the file in between.
+// Removes the entry `path` names (a link itself, never its target) only when it is still the
+// one `judged`. The look and the removal are made under an exclusive lock on the folder that
+// every caller of this function takes, so that no other caller replaces the file in between.
 std::expected<Removal, std::error_code> remove_if_same(const std::filesystem::path& path,
                                                        const FileIdentity& judged);
 

@@ -15,7 +15,8 @@ namespace solvane::signin {
 // Read with load(); replaced with exchange().
 extern std::atomic<std::int64_t> last_seen_signout;
 
-// The marker's stamp, or 0 when the file is missing, unreadable or not a number.
+// The marker's stamp, or 0 when the file is missing, unreadable, not a regular file of at most
+// 64 bytes or not a number, or when `dir` is not this user's own folder.
 std::int64_t read_signed_out_at(const std::filesystem::path& dir);
 
 // The stamp a marker text holds: valid UTF-8, trimmed of Unicode white space, then an optional

@@ -81,11 +81,12 @@ std::expected<DeviceLock, LockError> acquire_device_lock(const std::filesystem::
         // in its place, and both would hold the lock.
         const auto judged = platform::file_identity(lock_path);
         if (judged && lock_is_stale(judged->modified, wall_clock())) {
-            if (platform::remove_if_same(lock_path, *judged)) {
-                continue;  // gone, or another file in its place: look again at once
+            const auto removal = platform::remove_if_same(lock_path, *judged);
+            if (removal == platform::Removal::done || removal == platform::Removal::missing) {
+                continue;  // the lock is free now: try again at once
             }
-            // A stale lock that cannot be removed is waited for like a fresh one, so that the
-            // waiter neither spins nor waits past its time-out.
+            // A stale lock that cannot be removed, or another file in its place, is waited for
+            // like a fresh one, so that the waiter neither spins nor waits past its time-out.
         }
         if (std::chrono::steady_clock::now() - start >= timeout) {
             return std::unexpected(LockError{LockErrorKind::busy, {}});

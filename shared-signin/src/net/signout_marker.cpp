@@ -16,6 +16,11 @@ namespace {
 
 const char* marker_name = "signed-out-at";
 
+// The longest stamp, "-9223372036854775808", is 20 bytes; with its line feed and room for the
+// white space that the reader trims (a carriage return, a space or two) nothing longer is a
+// marker. The bound keeps a huge file or an endless one from being read at all.
+constexpr std::size_t marker_size_limit = 64;
+
 }  // namespace
 
 std::int64_t parse_signed_out_at(std::string_view content) {
@@ -43,9 +48,10 @@ std::int64_t parse_signed_out_at(std::string_view content) {
 
 std::int64_t read_signed_out_at(const std::filesystem::path& dir) {
     if (!platform::is_own_directory(dir)) {
-        return 0;  // a folder of another user's making tells nothing
+        return 0;  // a folder that another user made or may write in tells nothing
     }
-    const auto content = platform::read_file(dir / marker_name);
+    // A FIFO, a device or a link in the marker's place reads as no marker, without waiting.
+    const auto content = platform::read_regular_file(dir / marker_name, marker_size_limit);
     return content ? parse_signed_out_at(*content) : 0;
 }
 
