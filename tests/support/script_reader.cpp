@@ -14,10 +14,18 @@ struct GObjectUnref {
 template <class T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref<T>>;
 
+// One engine for the process, never ended: ending it runs code of the engine's own build
+// through the sanitizer build's copy of the standard library, which then reports a type it
+// cannot see. Each program still gets a context of its own.
+JSCVirtualMachine* engine() {
+    static JSCVirtualMachine* const machine = jsc_virtual_machine_new();
+    return machine;
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> string_completion_of(std::string_view program) {
-    const GObjectPtr<JSCContext> context(jsc_context_new());
+    const GObjectPtr<JSCContext> context(jsc_context_new_with_virtual_machine(engine()));
     const GObjectPtr<JSCValue> value(
         jsc_context_evaluate(context.get(), program.data(), static_cast<gssize>(program.size())));
     if (JSCException* thrown = jsc_context_get_exception(context.get())) {
