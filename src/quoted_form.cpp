@@ -61,9 +61,6 @@ std::string quoted_form(std::string_view text) {
         }
         const auto c = static_cast<UChar32>(*code_point.value);
         switch (c) {
-            case 0x00:
-                out += "\\0";
-                return;
             case 0x09:
                 out += "\\t";
                 return;

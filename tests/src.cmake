@@ -4,6 +4,10 @@ foreach(module panel_address quoted_form boot_language panel_window app_window_c
                setup environment title signin_flags speech_commands update_rules)
   solvane_add_test(shell_${module}_test LABEL unit SOURCES unit/shell_${module}_test.cpp LIBS shell)
 endforeach()
+# The scripts the program writes are read back by a real JavaScript engine.
+foreach(module quoted_form init_script window_commands offline_page)
+  target_link_libraries(shell_${module}_test PRIVATE script_reader)
+endforeach()
 solvane_add_test(shell_signin_settings_test LABEL unit SOURCES unit/shell_signin_settings_test.cpp
                  LIBS shell)
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "debian_package.hpp"
 #include "openpgp_verify.hpp"
 #include "platform/code_signature.hpp"
 #include "textkit/ascii.hpp"
@@ -82,87 +83,9 @@ private:
     int fd_;
 };
 
-struct Range {
-    std::uint64_t offset = 0;
-    std::uint64_t size = 0;
-};
+using Range = ByteRange;
 
-std::optional<std::uint64_t> decimal(std::string_view field) {
-    while (!field.empty() && field.back() == ' ') {
-        field.remove_suffix(1);
-    }
-    if (field.empty() || field.size() > 19) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (const char c : field) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value;
-}
-
-// --- Debian packages -------------------------------------------------------------------------
-
-struct DebianPackage {
-    std::vector<Range> signed_members;  // debian-binary, control, data
-    std::optional<Range> signature;
-};
-
-std::expected<DebianPackage, Failure> read_debian_package(const ReadOnlyFile& file,
-                                                          std::uint64_t file_size) {
-    constexpr std::string_view magic = "!<arch>\n";
-    constexpr std::size_t header_size = 60;
-    if (file.read_exactly(0, magic.size()) != std::optional<std::string>(magic)) {
-        return std::unexpected(Failure::unreadable);
-    }
-    DebianPackage package;
-    bool have_control = false;
-    bool have_data = false;
-    std::uint64_t offset = magic.size();
-    for (std::size_t index = 0; offset < file_size; ++index) {
-        const auto header = file.read_exactly(offset, header_size);
-        if (!header || header->substr(58, 2) != "`\n") {
-            return std::unexpected(Failure::unreadable);
-        }
-        std::string name = header->substr(0, 16);
-        name.erase(name.find_last_not_of(' ') + 1);
-        if (name.ends_with('/')) {
-            name.pop_back();
-        }
-        const auto size = decimal(std::string_view(*header).substr(48, 10));
-        const std::uint64_t data_offset = offset + header_size;
-        if (!size || *size > file_size - data_offset) {
-            return std::unexpected(Failure::unreadable);
-        }
-        const Range member{data_offset, *size};
-        // The members that the signature covers come first and in their fixed order.
-        if (index == 0 && name == "debian-binary") {
-            package.signed_members.push_back(member);
-        } else if (index == 1 && name.starts_with("control.tar")) {
-            package.signed_members.push_back(member);
-            have_control = true;
-        } else if (index == 2 && name.starts_with("data.tar")) {
-            package.signed_members.push_back(member);
-            have_data = true;
-        } else if (name == "_gpgorigin" && !package.signature) {
-            package.signature = member;
-        } else {
-            // A member the signature does not cover could change what installs.
-            return std::unexpected(Failure::unreadable);
-        }
-        offset = data_offset + *size + (*size % 2);
-    }
-    if (!have_control || !have_data) {
-        return std::unexpected(Failure::unreadable);
-    }
-    if (!package.signature) {
-        return std::unexpected(Failure::unsigned_file);
-    }
-    return package;
-}
+// --- Debian packages (layout: debian_package.hpp) --------------------------------------------
 
 // Gives the bytes of `ranges` of `file` one after the other.
 openpgp::SignedDataReader ranges_reader(const ReadOnlyFile& file, std::vector<Range> ranges) {
@@ -189,17 +112,20 @@ openpgp::SignedDataReader ranges_reader(const ReadOnlyFile& file, std::vector<Ra
 std::expected<void, Failure> verify_debian_package(const ReadOnlyFile& file,
                                                    std::uint64_t file_size,
                                                    const TrustedPublisher& publisher) {
-    auto package = read_debian_package(file, file_size);
+    const auto package = read_debian_package_layout(
+        [&file](std::uint64_t offset, std::size_t size) { return file.read_exactly(offset, size); },
+        file_size);
     if (!package) {
         return std::unexpected(package.error());
     }
-    const auto signature = file.read_exactly(package->signature->offset,
-                                             static_cast<std::size_t>(package->signature->size));
+    const auto signature = file.read_exactly(package->signature.offset,
+                                             static_cast<std::size_t>(package->signature.size));
     if (!signature) {
         return std::unexpected(Failure::unreadable);
     }
-    return openpgp::verify_detached(*signature, ranges_reader(file, package->signed_members),
-                                    publisher);
+    const std::vector<Range> signed_members(package->signed_members.begin(),
+                                            package->signed_members.end());
+    return openpgp::verify_detached(*signature, ranges_reader(file, signed_members), publisher);
 }
 
 // --- AppImages -------------------------------------------------------------------------------

@@ -164,5 +164,55 @@ TEST_F(CodeSignature, ADebianPackageWithoutItsSignatureOrWithAnExtraMemberIsRefu
     EXPECT_EQ(verify(extended).error(), SignatureFailure::unreadable);
 }
 
+TEST_F(CodeSignature, ADebianPackageWhoseMembersAreNotTheSignedLayoutIsRefused) {
+    // Each archive carries a good signature by the publisher over its other members, so only
+    // the layout can refuse it.
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        SignatureFailure failure;
+    };
+    const Case cases[] = {
+        {"no debian-binary",
+         {"_gpgorigin", "control.tar.gz", "data.tar.gz"},
+         SignatureFailure::unreadable},
+        {"no debian-binary, signature last",
+         {"control.tar.gz", "data.tar.gz"},
+         SignatureFailure::unreadable},
+        {"signature first",
+         {"_gpgorigin", "debian-binary", "control.tar.gz", "data.tar.gz"},
+         SignatureFailure::unreadable},
+        {"signature between",
+         {"debian-binary", "control.tar.gz", "_gpgorigin", "data.tar.gz"},
+         SignatureFailure::unreadable},
+        {"control and data swapped",
+         {"debian-binary", "data.tar.gz", "control.tar.gz"},
+         SignatureFailure::unreadable},
+        {"debian-binary not first",
+         {"control.tar.gz", "debian-binary", "data.tar.gz"},
+         SignatureFailure::unreadable},
+        {"control member of another name",
+         {"debian-binary", "control.tarball", "data.tar.gz"},
+         SignatureFailure::unreadable},
+        {"debian-binary twice",
+         {"debian-binary", "debian-binary", "control.tar.gz", "data.tar.gz"},
+         SignatureFailure::unreadable},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const auto package = folder_ / ("layout-" + std::to_string(index++) + ".deb");
+        ASSERT_TRUE(make_debian_archive(package, folder_ / "members", publisher_signer(), c.names))
+            << c.what;
+        const auto verified = verify(package);
+        ASSERT_FALSE(verified) << c.what;
+        EXPECT_EQ(verified.error(), c.failure) << c.what;
+    }
+    // The same members in the signed layout verify.
+    const auto good = folder_ / "layout-good.deb";
+    ASSERT_TRUE(make_debian_archive(good, folder_ / "members", publisher_signer(),
+                                    {"debian-binary", "control.tar.xz", "data.tar", "_gpgorigin"}));
+    EXPECT_TRUE(verify(good));
+}
+
 }  // namespace
 }  // namespace solvane::testing

@@ -194,6 +194,26 @@ TEST(LockStaleness, HoldsAtTheClocksFarEnds) {
     const auto now = std::chrono::system_clock::now();
     EXPECT_FALSE(lock_is_stale(SystemTime::max(), now));
     EXPECT_TRUE(lock_is_stale(SystemTime::min(), now));
+    // A wall clock near the earliest time: the rule holds there too.
+    struct Case {
+        SystemTime file_time;
+        SystemTime wall_now;
+        bool stale;
+    };
+    const Case cases[] = {
+        {SystemTime::min(), SystemTime::min(), false},
+        {SystemTime::min(), SystemTime::min() + 5s, false},
+        {SystemTime::min() + 1s, SystemTime::min() + 19s, false},
+        {SystemTime::min(), SystemTime::min() + 20s, false},
+        {SystemTime::min(), SystemTime::min() + 20s + 1ns, true},
+        {SystemTime::max(), SystemTime::max(), false},
+        {SystemTime::max() - 21s, SystemTime::max(), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lock_is_stale(c.file_time, c.wall_now), c.stale)
+            << c.file_time.time_since_epoch().count() << " "
+            << c.wall_now.time_since_epoch().count();
+    }
 }
 
 TEST(DeviceLock, JudgesAnotherHoldersFileByItsAge) {

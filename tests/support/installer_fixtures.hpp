@@ -55,15 +55,32 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// A Debian package at `path` whose members are made in `work`, signed by `signer`.
-inline bool make_debian_package(const std::filesystem::path& path,
-                                const std::filesystem::path& work, const std::string& signer) {
+// An archive at `path` of the members named `names`, in their order, made in `work`, and an
+// "_gpgorigin" member signed by `signer` over the others: where "_gpgorigin" stands in `names`,
+// or last. The members "debian-binary", "control.tar.gz" and "data.tar.gz" hold their usual
+// bytes; any other holds its name.
+inline bool make_debian_archive(const std::filesystem::path& path,
+                                const std::filesystem::path& work, const std::string& signer,
+                                const std::vector<std::string>& names) {
     std::filesystem::create_directories(work);
     write_file(work / "debian-binary", "2.0\n");
     write_file(work / "control.tar.gz", "control member bytes");
     write_file(work / "data.tar.gz", std::string(5000, 'd') + "odd");
-    return run_signer({signer, "deb", path.string(), (work / "debian-binary").string(),
-                       (work / "control.tar.gz").string(), (work / "data.tar.gz").string()});
+    std::vector<std::string> arguments{signer, "deb", path.string()};
+    for (const auto& name : names) {
+        if (name != "_gpgorigin" && !std::filesystem::exists(work / name)) {
+            write_file(work / name, name);
+        }
+        arguments.push_back(name == "_gpgorigin" ? name : (work / name).string());
+    }
+    return run_signer(std::move(arguments));
+}
+
+// A Debian package at `path` whose members are made in `work`, signed by `signer`.
+inline bool make_debian_package(const std::filesystem::path& path,
+                                const std::filesystem::path& work, const std::string& signer) {
+    return make_debian_archive(path, work, signer,
+                               {"debian-binary", "control.tar.gz", "data.tar.gz"});
 }
 
 // Standard base64 with padding.

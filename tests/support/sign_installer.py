@@ -4,9 +4,10 @@
   sign_installer.py HOMEDIR SIGNER appimage FILE
       writes into FILE's .sha256_sig section an armoured detached signature over the lower-case
       hex SHA-256 digest of FILE read with its .sha256_sig and .sig_key sections as zeros.
-  sign_installer.py HOMEDIR SIGNER deb OUT DEBIAN_BINARY CONTROL DATA
-      builds the Debian package OUT from the three members and an _gpgorigin member holding a
-      detached signature over their concatenation.
+  sign_installer.py HOMEDIR SIGNER deb OUT MEMBER...
+      builds the Debian package OUT from the members in the order given and an _gpgorigin
+      member holding a detached signature over their concatenation; it stands where the word
+      _gpgorigin stands among the members, and after them when it is not given.
 
 Each run signs from a private copy of the key ring, so parallel runs share no agent.
 """
@@ -72,14 +73,18 @@ def sign_appimage(homedir, signer, path):
 
 
 def build_deb(homedir, signer, out, members):
-    signed = b"".join(open(m, "rb").read() for m in members)
+    if "_gpgorigin" not in members:
+        members = [*members, "_gpgorigin"]
+    signed = b"".join(open(m, "rb").read() for m in members if m != "_gpgorigin")
     with tempfile.TemporaryDirectory(prefix="solvane-deb-") as work:
         origin = os.path.join(work, "_gpgorigin")
         with open(origin, "wb") as f:
             f.write(detached_signature(homedir, signer, signed, armor=False))
         if os.path.exists(out):
             os.remove(out)
-        subprocess.run(["ar", "rc", out, *members, origin], check=True)
+        members = [origin if m == "_gpgorigin" else m for m in members]
+        # Appended one by one, so that a name given twice stands twice.
+        subprocess.run(["ar", "qc", out, *members], check=True)
 
 
 def main():
@@ -87,7 +92,7 @@ def main():
     if kind == "appimage":
         sign_appimage(homedir, signer, sys.argv[4])
     elif kind == "deb":
-        build_deb(homedir, signer, sys.argv[4], sys.argv[5:8])
+        build_deb(homedir, signer, sys.argv[4], sys.argv[5:])
     else:
         sys.exit("unknown kind " + kind)
 

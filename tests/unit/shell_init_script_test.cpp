@@ -10,6 +10,7 @@
 #include <string>
 
 #include "init_script.hpp"
+#include "script_reader.hpp"
 #include "solvane/build_settings.hpp"
 
 namespace solvane::shell {
@@ -51,6 +52,21 @@ std::string bridge_file_for_this_build() {
     std::ranges::transform(domain, domain.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return bridge.replace(at, placeholder.size(), domain);
+}
+
+TEST(MainInitScript, AScriptReadsBothGlobalsBackAsTheTexts) {
+    const auto texts = testing::texts_a_literal_must_carry();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& start = texts[i];
+        const std::string& language = texts[texts.size() - 1 - i];
+        // Strict code, so that an escape only sloppy code takes is found too.
+        const std::string script =
+            "'use strict';var window={};" + main_init_script(start, language, "");
+        EXPECT_EQ(testing::string_completion_of(script + "window.__OM_PANEL_URL"), start)
+            << ::testing::PrintToString(script);
+        EXPECT_EQ(testing::string_completion_of(script + "window.__OM_BOOT_LANG"), language)
+            << ::testing::PrintToString(script);
+    }
 }
 
 TEST(MainInitScript, EndsWithTheBridgeScriptWithTheHomeDomainWrittenIn) {

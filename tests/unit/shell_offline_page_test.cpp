@@ -6,6 +6,7 @@
 #include <string>
 
 #include "offline_page.hpp"
+#include "script_reader.hpp"
 
 namespace solvane::shell {
 namespace {
@@ -102,6 +103,33 @@ TEST(OfflinePage, AStartAddressThatTriesToBreakOutStaysInsideItsString) {
     EXPECT_EQ(line(page, 16),
               "var U=" + script_string_literal(address) + ";function go(){location.replace(U);}");
     EXPECT_EQ(line(page, 16).find("&quot;"), std::string::npos) << "no character reference";
+}
+
+// Where an HTML reader ends the page's script: at the first "</script" after its opening
+// tag, in any case.
+std::size_t script_end(const std::string& page) {
+    std::string lower = page;
+    for (char& c : lower) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    return lower.find("</script", lower.find("<script>"));
+}
+
+TEST(OfflinePage, ItsScriptEndsWithThePageAndReadsTheStartAddressBack) {
+    // The page's calls stand in for the document's; only the value of U is read.
+    const std::string stand_ins =
+        "var document={getElementById:function(){return {};}};"
+        "var location={replace:function(){}};var setInterval=function(){};";
+    for (const auto& address : testing::texts_a_literal_must_carry()) {
+        const std::string page = offline_page({"T", address}, 12);
+        const std::size_t opened = page.find("<script>") + std::string_view("<script>").size();
+        const std::size_t ends = script_end(page);
+        ASSERT_EQ(ends, page.rfind("</script></body></html>")) << ::testing::PrintToString(address);
+        const std::string script = page.substr(opened, ends - opened);
+        const auto value = testing::string_completion_of(stand_ins + script + ";U");
+        ASSERT_TRUE(value) << value.error() << " in " << ::testing::PrintToString(script);
+        EXPECT_EQ(*value, address) << ::testing::PrintToString(script);
+    }
 }
 
 TEST(OfflinePage, TheErrorLineCarriesTheStatusInDecimal) {

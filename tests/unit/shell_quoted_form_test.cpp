@@ -5,6 +5,7 @@
 #include <string>
 
 #include "quoted_form.hpp"
+#include "script_reader.hpp"
 
 namespace solvane::shell {
 namespace {
@@ -24,7 +25,8 @@ TEST(QuotedForm, Table) {
         {"backslash doubled", "a\\b", R"("a\\b")"},
         {"query with quotes and backslashes", "https://h/a?q=\"x\"\\y",
          R"("https://h/a?q=\"x\"\\y")"},
-        {"NUL", "a\0b"s, R"("a\0b")"},
+        {"NUL", "a\0b"s, R"("a\u{0}b")"},
+        {"NUL before a digit", "\0"s + "1", R"("\u{0}1")"},
         {"tab, line feed, carriage return", "\t\n\r", R"("\t\n\r")"},
         {"other C0 control", "\x01\x1b", R"("\u{1}\u{1b}")"},
         {"DEL", "\x7f", R"("\u{7f}")"},
@@ -52,6 +54,17 @@ TEST(QuotedForm, Table) {
     for (const auto& c : cases) {
         EXPECT_EQ(quoted_form(c.text), c.expected) << c.what;
     }
+}
+
+TEST(QuotedForm, AScriptReadsEveryLiteralBackAsTheText) {
+    for (const auto& text : testing::texts_a_literal_must_carry()) {
+        const std::string literal = quoted_form(text);
+        const auto value = testing::value_of_string_literal(literal);
+        ASSERT_TRUE(value) << literal << ": " << value.error();
+        EXPECT_EQ(*value, text) << ::testing::PrintToString(literal);
+    }
+    // Bytes that are not UTF-8 are carried as U+FFFD.
+    EXPECT_EQ(testing::value_of_string_literal(quoted_form("a\xff\xc3")), "a\ufffd\ufffd");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "panel_address.hpp"
+#include "script_reader.hpp"
 #include "window_commands.hpp"
 
 namespace solvane::shell {
@@ -202,6 +203,14 @@ TEST(PanelInitScript, NamesTheFixedPanelAddressAndNoBootLanguage) {
               "window.__OM_PANEL_URL=\"https://h.example/app/solvane?a=1&b=2\";\nBRIDGE();");
     EXPECT_EQ(panel_init_script(R"(https://h.example/"\)", "B"),
               "window.__OM_PANEL_URL=\"https://h.example/\\\"\\\\\";\nB");
+}
+
+TEST(PanelInitScript, AScriptReadsThePanelAddressBack) {
+    for (const auto& address : testing::texts_a_literal_must_carry()) {
+        const std::string script = "'use strict';var window={};" + panel_init_script(address, "");
+        EXPECT_EQ(testing::string_completion_of(script + "window.__OM_PANEL_URL"), address)
+            << ::testing::PrintToString(script);
+    }
 }
 
 TEST(PanelWindowSpec, IsBuiltFromTheRequestWithTheBuildClampsAndNoMinimum) {

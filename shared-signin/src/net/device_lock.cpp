@@ -46,8 +46,12 @@ DeviceLock::~DeviceLock() {
 
 bool lock_is_stale(std::chrono::system_clock::time_point file_time,
                    std::chrono::system_clock::time_point wall_now) {
-    // Compared without subtracting the file's time, which may lie at the clock's far end.
-    return wall_now >= file_time && wall_now - lock_stale_after > file_time;
+    // Neither time is subtracted from the other, as either may lie at a far end of the clock;
+    // no time lies more than 20 seconds before a wall clock that is within 20 seconds of the
+    // clock's earliest time.
+    using Time = std::chrono::system_clock::time_point;
+    return wall_now >= file_time && wall_now > Time::min() + lock_stale_after &&
+           wall_now - lock_stale_after > file_time;
 }
 
 std::expected<DeviceLock, LockError> acquire_device_lock(const std::filesystem::path& dir,
