@@ -1,7 +1,8 @@
 # cmake -DROOT=<tree> -P CheckIncludes.cmake
 # Fails when a file of a layer includes the public headers of a layer it may not use, or when
 # toolkit or operating-system headers appear outside platform/linux, platform/windows and the
-# GTK backend. The layers are those of cmake/Layers.cmake.
+# GTK backend, and when the environment is read or changed there (getenv, setenv) rather than
+# through platform/environment.hpp. The layers are those of cmake/Layers.cmake.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
@@ -24,6 +25,8 @@ set(faces textkit urlkit platform framework scripts context signin solvane)
 set(system_header_pattern
     "^(gtk/|gdk/|webkit2/|libsecret/|glib|gio/|unistd\\.h|fcntl\\.h|sys/|poll\\.h|pthread\\.h|spawn\\.h|signal\\.h|dirent\\.h|windows\\.h)")
 set(backend_folders platform/linux platform/windows framework/gtk)
+# The C library's environment calls: only the backends make them.
+set(environment_call_pattern "(^|[^A-Za-z0-9_])(getenv|secure_getenv|setenv|unsetenv|putenv)[ \t]*\\(")
 
 set(failures "")
 foreach(folder textkit urlkit platform framework scripts context shared-signin src)
@@ -39,6 +42,13 @@ foreach(folder textkit urlkit platform framework scripts context shared-signin s
         set(in_backend TRUE)
       endif()
     endforeach()
+    if(NOT in_backend)
+      file(STRINGS ${ROOT}/${source} calls REGEX "${environment_call_pattern}")
+      foreach(call IN LISTS calls)
+        string(REGEX MATCH "${environment_call_pattern}" found "${call}")
+        string(APPEND failures "\n  ${source}: ${CMAKE_MATCH_2} belongs in platform/")
+      endforeach()
+    endif()
     file(STRINGS ${ROOT}/${source} lines REGEX "^[ \t]*#[ \t]*include")
     foreach(line IN LISTS lines)
       if(NOT line MATCHES "#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
@@ -64,6 +74,6 @@ foreach(folder textkit urlkit platform framework scripts context shared-signin s
 endforeach()
 
 if(failures)
-  message(FATAL_ERROR "Includes across the layers (see cmake/Layers.cmake):${failures}")
+  message(FATAL_ERROR "Layering rules broken (see cmake/Layers.cmake):${failures}")
 endif()
 message(STATUS "The layers include only what they may use")

@@ -131,22 +131,14 @@ void tts_available(framework::CommandCall& call) {
 }
 
 void tts_speak(framework::CommandCall& call) {
-    auto text = call.required_string("text");
-    if (!text) {
-        call.reject(std::move(text.error()));
+    auto read = call.arguments<std::string, std::optional<std::string>, std::optional<double>>(
+        "text", "lang", "rate");
+    if (!read) {
+        call.reject(std::move(read.error()));
         return;
     }
-    auto lang = call.optional_string("lang");
-    if (!lang) {
-        call.reject(std::move(lang.error()));
-        return;
-    }
-    auto rate = call.optional_number("rate");
-    if (!rate) {
-        call.reject(std::move(rate.error()));
-        return;
-    }
-    call.reply(shell::tts_speak(*text, *lang, *rate));
+    const auto& [text, lang, rate] = *read;
+    call.reply(shell::tts_speak(text, lang, rate));
 }
 
 void tts_stop(framework::CommandCall& call) {

@@ -73,44 +73,29 @@ std::expected<WindowCtlArguments, std::string> take_window_ctl_arguments(
     if (!window) {
         return std::unexpected(std::move(window.error()));
     }
-    auto op = call.required_string("op");
-    if (!op) {
-        return std::unexpected(std::move(op.error()));
+    auto read = call.arguments<std::string, std::optional<double>, std::optional<double>>(
+        "op", "width", "height");
+    if (!read) {
+        return std::unexpected(std::move(read.error()));
     }
-    auto width = call.optional_number("width");
-    if (!width) {
-        return std::unexpected(std::move(width.error()));
-    }
-    auto height = call.optional_number("height");
-    if (!height) {
-        return std::unexpected(std::move(height.error()));
-    }
-    return WindowCtlArguments{std::move(*window), std::move(*op), *width, *height};
+    auto& [op, width, height] = *read;
+    return WindowCtlArguments{std::move(*window), std::move(op), width, height};
 }
 
 std::expected<OpenWindowRequest, std::string> take_open_window_arguments(
     const framework::CommandCall& call) {
-    OpenWindowRequest request;
-    auto url = call.required_string("url");
-    if (!url) {
-        return std::unexpected(std::move(url.error()));
+    auto read = call.arguments<std::string, std::optional<double>, std::optional<double>,
+                               std::optional<std::string>, std::optional<std::string>>(
+        "url", "width", "height", "label", "title");
+    if (!read) {
+        return std::unexpected(std::move(read.error()));
     }
-    request.url = std::move(*url);
-    for (auto [key, slot] : {std::pair{"width", &request.width}, {"height", &request.height}}) {
-        auto number = call.optional_number(key);
-        if (!number) {
-            return std::unexpected(std::move(number.error()));
-        }
-        *slot = *number;
-    }
-    for (auto [key, slot] : {std::pair{"label", &request.label}, {"title", &request.title}}) {
-        auto text = call.optional_string(key);
-        if (!text) {
-            return std::unexpected(std::move(text.error()));
-        }
-        *slot = std::move(*text);
-    }
-    return request;
+    auto& [url, width, height, label, title] = *read;
+    return OpenWindowRequest{.url = std::move(url),
+                             .width = width,
+                             .height = height,
+                             .label = std::move(label),
+                             .title = std::move(title)};
 }
 
 }  // namespace

@@ -9,4 +9,4 @@ set_tests_properties(layering_includes_test layering_check_test PROPERTIES LABEL
 # Each broken rule is named, and the check fails.
 set_tests_properties(layering_check_test PROPERTIES
   PASS_REGULAR_EXPRESSION
-  "urlkit/src/reaches_up.cpp: \"framework/app.hpp\" is of framework/.*framework/core/src/knows_the_program.cpp: \"solvane/build_settings.hpp\" is of build_settings/.*shared-signin/src/calls_the_system.cpp: <unistd.h> belongs in platform/")
+  "urlkit/src/reaches_up.cpp: \"framework/app.hpp\" is of framework/.*framework/core/src/knows_the_program.cpp: \"solvane/build_settings.hpp\" is of build_settings/.*context/src/reads_the_environment.cpp: getenv belongs in platform/.*shared-signin/src/calls_the_system.cpp: <unistd.h> belongs in platform/")

@@ -21,4 +21,12 @@ std::optional<std::string> environment_text(const char* name) {
     return std::string(value);
 }
 
+bool environment_has(const char* name) {
+    return std::getenv(name) != nullptr;
+}
+
+void set_environment(const char* name, const char* value) {
+    ::setenv(name, value, 1);
+}
+
 }  // namespace solvane::platform

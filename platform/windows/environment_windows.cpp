@@ -48,4 +48,12 @@ std::optional<std::string> environment_text(const char* name) {
     return win32::narrow(*value);
 }
 
+bool environment_has(const char* name) {
+    return variable(name).has_value();
+}
+
+void set_environment(const char* name, const char* value) {
+    ::SetEnvironmentVariableW(win32::widen(name).c_str(), win32::widen(value).c_str());
+}
+
 }  // namespace solvane::platform

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "framework/detail/core_commands.hpp"
+
 namespace {
 
 struct Expected {
@@ -96,6 +98,24 @@ TEST(CoreCatalogs, DefaultSetsLeaveOutWindowAndWebviewChanges) {
     }
     EXPECT_EQ(std::ranges::count(webview_default, std::string("allow-create-webview")), 0);
     EXPECT_EQ(std::ranges::count(window_default, std::string("allow-internal-toggle-maximize")), 1);
+}
+
+// A command the framework answers by name and the catalogue of its family list the same name:
+// a handler without its permissions could never be granted.
+TEST(CoreCatalogs, HoldEveryCommandTheFamiliesAnswer) {
+    const auto catalogs = framework::core_catalogs();
+    const auto handled = framework::detail::core_command_names();
+    EXPECT_EQ(handled.size(), 59u);
+    for (const auto& [family, command] : handled) {
+        const auto catalog = catalogs.find("core:" + std::string(family));
+        ASSERT_NE(catalog, catalogs.end()) << family;
+        const auto permission =
+            catalog->second.permissions.find(framework::allow_permission_id(command));
+        ASSERT_NE(permission, catalog->second.permissions.end()) << family << " " << command;
+        EXPECT_EQ(permission->second.allowed_commands,
+                  std::vector<std::string>{std::string(command)})
+            << family << " " << command;
+    }
 }
 
 TEST(PermissionIds, TurnEveryUnderscoreIntoAHyphen) {

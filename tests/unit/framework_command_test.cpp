@@ -169,6 +169,31 @@ TEST(FrameworkArguments, StringViewAgreesWithTheCopyAndDoesNotCopy) {
     }
 }
 
+// Several arguments by type at once: the values in their places, and the first wrong one named
+// even when a later one is wrong too.
+TEST(FrameworkArguments, ReadByTypeInOrder) {
+    Recorder recorder;
+    CommandCall call =
+        make_call(json::parse(R"({"text":"hi","rate":1.5,"total":7,"bad":1,"worse":2})"), recorder);
+    auto read = call.arguments<std::string, std::optional<std::string>, std::optional<double>,
+                               std::optional<std::uint64_t>, std::string_view>(
+        "text", "lang", "rate", "total", "text");
+    ASSERT_TRUE(read) << read.error();
+    const auto& [text, lang, rate, total, view] = *read;
+    EXPECT_EQ(text, "hi");
+    EXPECT_EQ(lang, std::nullopt);
+    EXPECT_EQ(rate, 1.5);
+    EXPECT_EQ(total, 7u);
+    EXPECT_EQ(view.data(),
+              std::get<json>(call.args())["text"].get_ref<const std::string&>().data());
+
+    auto wrong = call.arguments<std::string, std::string, std::optional<std::string>>("text", "bad",
+                                                                                      "worse");
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error(), framework::argument_error(command, "bad", not_a_string));
+    call.resolve(nullptr);
+}
+
 TEST(FrameworkArguments, ErrorNamesTheKeyAndTheCommand) {
     const std::string text = framework::argument_error("tts_speak", "text", "expected a string");
     EXPECT_NE(text.find("`text`"), std::string::npos);

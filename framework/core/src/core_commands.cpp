@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <utility>
 
 #include "framework/acl.hpp"
@@ -80,81 +81,145 @@ json payload_of(const CommandCall& call) {
     return nullptr;
 }
 
-CommandReply event_command(CommandCall& call, std::string_view command, std::string_view origin) {
+// What a core command's handler is given.
+struct CoreCall {
+    AppState& app;
+    CommandCall& call;
+    std::string_view origin;   // the calling frame's, which keeps frames' listeners apart
+    std::string_view command;  // the name within the family
+};
+using CoreHandler = CommandReply (*)(CoreCall&);
+
+struct CoreCommand {
+    std::string_view name;
+    CoreHandler handler;
+};
+
+CommandReply not_found(CoreCall& core) {
+    return std::unexpected(not_found_error(core.call.command()));
+}
+
+CommandReply unavailable(CoreCall& core) {
+    return std::unexpected(unavailable_error(core.call.command()));
+}
+
+// "listen" and "unlisten" keep a listener per calling frame, named by the id the page gave.
+template <bool listen>
+CommandReply listener_change(CoreCall& core) {
+    CommandCall& call = core.call;
     auto event = event_name(call);
     if (!event) {
         return std::unexpected(std::move(event.error()));
     }
-    if (command == "listen" || command == "unlisten") {
-        auto window = call.calling_window();
-        if (!window) {
-            return std::unexpected(std::move(window.error()));
-        }
-        auto id = listener_id(call, command == "listen" ? "handler" : "eventId");
-        if (!id) {
-            return std::unexpected(std::move(id.error()));
-        }
-        if (command == "listen") {
-            window->state()->listeners.add(std::string(origin), *id, std::move(*event));
-            return json(*id);
-        }
-        window->state()->listeners.remove(std::string(origin), *id);
+    auto window = call.calling_window();
+    if (!window) {
+        return std::unexpected(std::move(window.error()));
+    }
+    auto id = listener_id(call, listen ? "handler" : "eventId");
+    if (!id) {
+        return std::unexpected(std::move(id.error()));
+    }
+    if constexpr (listen) {
+        window->state()->listeners.add(std::string(core.origin), *id, std::move(*event));
+        return json(*id);
+    } else {
+        window->state()->listeners.remove(std::string(core.origin), *id);
         return nullptr;
     }
-    if (command == "emit") {
-        call.app().emit(*event, payload_of(call));
-        return nullptr;
-    }
-    if (command == "emit_to") {
-        auto target = call.required_string("target");
-        if (!target) {
-            return std::unexpected(std::move(target.error()));
-        }
-        call.app().emit_to(*target, *event, payload_of(call));
-        return nullptr;
-    }
-    return std::unexpected(not_found_error(call.command()));
 }
+
+CommandReply emit(CoreCall& core) {
+    auto event = event_name(core.call);
+    if (!event) {
+        return std::unexpected(std::move(event.error()));
+    }
+    core.call.app().emit(*event, payload_of(core.call));
+    return nullptr;
+}
+
+CommandReply emit_to(CoreCall& core) {
+    auto event = event_name(core.call);
+    if (!event) {
+        return std::unexpected(std::move(event.error()));
+    }
+    auto target = core.call.required_string("target");
+    if (!target) {
+        return std::unexpected(std::move(target.error()));
+    }
+    core.call.app().emit_to(*target, *event, payload_of(core.call));
+    return nullptr;
+}
+
+// Any other name of the event family: its event is judged first, as for the named ones.
+CommandReply other_event_command(CoreCall& core) {
+    auto event = event_name(core.call);
+    if (!event) {
+        return std::unexpected(std::move(event.error()));
+    }
+    return not_found(core);
+}
+
+constexpr CoreCommand event_commands[] = {
+    {"listen", listener_change<true>},
+    {"unlisten", listener_change<false>},
+    {"emit", emit},
+    {"emit_to", emit_to},
+};
 
 // ---- app family
 
-CommandReply app_command(AppState& app, CommandCall& call, std::string_view command) {
-    const AppContext& context = app.context;
-    if (command == "name") {
-        return json(context.package.name);
-    }
-    if (command == "version") {
-        return json(to_string(context.package.version));
-    }
-    if (command == "identifier") {
-        return json(context.config.identifier);
-    }
-    if (command == "framework_version") {
-        return json(std::string(framework_version));
-    }
-    if (command == "bundle_type") {
-        // The program runs from a build tree or a plain install; no package kind is known.
-        return nullptr;
-    }
-    if (command == "supports_multiple_windows") {
-        return json(true);
-    }
-    if (command == "register_listener" || command == "remove_listener") {
-        // Application-level events (a platform's back button and the like) do not occur here;
-        // registering for one is accepted and never fires.
-        auto event = event_name(call);
-        if (!event) {
-            return std::unexpected(std::move(event.error()));
-        }
-        return nullptr;
-    }
-    if (command == "default_window_icon" || command == "app_show" || command == "app_hide" ||
-        command == "set_app_theme" || command == "set_dock_visibility" ||
-        command == "fetch_data_store_identifiers" || command == "remove_data_store") {
-        return std::unexpected(unavailable_error(call.command()));
-    }
-    return std::unexpected(not_found_error(call.command()));
+CommandReply package_name(CoreCall& core) {
+    return json(core.app.context.package.name);
 }
+
+CommandReply package_version(CoreCall& core) {
+    return json(to_string(core.app.context.package.version));
+}
+
+CommandReply identifier(CoreCall& core) {
+    return json(core.app.context.config.identifier);
+}
+
+CommandReply version_of_framework(CoreCall&) {
+    return json(std::string(framework_version));
+}
+
+// The program runs from a build tree or a plain install; no package kind is known.
+CommandReply bundle_type(CoreCall&) {
+    return nullptr;
+}
+
+CommandReply supports_multiple_windows(CoreCall&) {
+    return json(true);
+}
+
+// Application-level events (a platform's back button and the like) do not occur here;
+// registering for one is accepted and never fires.
+CommandReply app_listener(CoreCall& core) {
+    auto event = event_name(core.call);
+    if (!event) {
+        return std::unexpected(std::move(event.error()));
+    }
+    return nullptr;
+}
+
+constexpr CoreCommand app_commands[] = {
+    {"name", package_name},
+    {"version", package_version},
+    {"identifier", identifier},
+    {"framework_version", version_of_framework},
+    {"bundle_type", bundle_type},
+    {"supports_multiple_windows", supports_multiple_windows},
+    {"register_listener", app_listener},
+    {"remove_listener", app_listener},
+    {"default_window_icon", unavailable},
+    {"app_show", unavailable},
+    {"app_hide", unavailable},
+    {"set_app_theme", unavailable},
+    {"set_dock_visibility", unavailable},
+    {"fetch_data_store_identifiers", unavailable},
+    {"remove_data_store", unavailable},
+};
 
 // ---- path family (POSIX paths, lexical unless told otherwise)
 
@@ -250,88 +315,118 @@ Result<fs::path> base_directory(const AppContext& context, std::string_view name
     return std::unexpected(argument_error(command, "directory", "unknown base folder"));
 }
 
-CommandReply path_command(AppState& app, CommandCall& call, std::string_view command) {
-    if (command == "join" || command == "resolve") {
-        auto parts = string_list(call, "paths");
-        if (!parts) {
-            return std::unexpected(std::move(parts.error()));
-        }
-        fs::path joined;
-        for (const std::string& part : *parts) {
-            joined /= part;  // an absolute part starts afresh
-        }
-        if (command == "resolve") {
-            std::error_code error;
-            joined = fs::absolute(joined.empty() ? fs::path(".") : joined, error);
-            if (error) {
-                return std::unexpected("command `" + call.command() + "`: " + error.message());
-            }
-        }
-        return json(normalized(joined));
+// "join" and "resolve": the paths joined, an absolute one starting afresh; "resolve" makes the
+// result absolute against the working folder.
+template <bool absolute>
+CommandReply joined_paths(CoreCall& core) {
+    auto parts = string_list(core.call, "paths");
+    if (!parts) {
+        return std::unexpected(std::move(parts.error()));
     }
-    if (command == "resolve_directory") {
-        auto directory = call.required_string("directory");
-        if (!directory) {
-            return std::unexpected(std::move(directory.error()));
-        }
-        auto path = call.optional_string("path");
-        if (!path) {
-            return std::unexpected(std::move(path.error()));
-        }
-        auto base = base_directory(app.context, *directory, call.command());
-        if (!base) {
-            return std::unexpected(std::move(base.error()));
-        }
-        const fs::path relative = path->value_or("");
-        if (relative.is_absolute()) {
-            return std::unexpected(
-                argument_error(call.command(), "path", "expected a relative path"));
-        }
-        return json(normalized(*base / relative));
+    fs::path joined;
+    for (const std::string& part : *parts) {
+        joined /= part;
     }
+    if constexpr (absolute) {
+        std::error_code error;
+        joined = fs::absolute(joined.empty() ? fs::path(".") : joined, error);
+        if (error) {
+            return std::unexpected("command `" + core.call.command() + "`: " + error.message());
+        }
+    }
+    return json(normalized(joined));
+}
 
-    auto path = call.required_string("path");
+CommandReply resolve_directory(CoreCall& core) {
+    CommandCall& call = core.call;
+    auto read = call.arguments<std::string, std::optional<std::string>>("directory", "path");
+    if (!read) {
+        return std::unexpected(std::move(read.error()));
+    }
+    const auto& [directory, path] = *read;
+    auto base = base_directory(core.app.context, directory, call.command());
+    if (!base) {
+        return std::unexpected(std::move(base.error()));
+    }
+    const fs::path relative = path.value_or("");
+    if (relative.is_absolute()) {
+        return std::unexpected(argument_error(call.command(), "path", "expected a relative path"));
+    }
+    return json(normalized(*base / relative));
+}
+
+// The commands that take one "path": each is a function of the path as given and of the path
+// without its trailing separators.
+using PathRule = CommandReply (*)(const CommandCall&, const std::string& path,
+                                  const fs::path& trimmed);
+
+template <PathRule rule>
+CommandReply on_path(CoreCall& core) {
+    auto path = core.call.required_string("path");
     if (!path) {
         return std::unexpected(std::move(path.error()));
     }
-    const fs::path trimmed = without_trailing_slashes(*path);
-    if (command == "basename") {
-        auto ext = call.optional_string("ext");
-        if (!ext) {
-            return std::unexpected(std::move(ext.error()));
-        }
-        std::string name = trimmed == "/" ? "" : trimmed.filename().string();
-        if (*ext && !(*ext)->empty() && name.size() > (*ext)->size() && name.ends_with(**ext)) {
-            name.resize(name.size() - (*ext)->size());
-        }
-        return json(name);
+    return rule(core.call, *path, fs::path(without_trailing_slashes(*path)));
+}
+
+CommandReply basename(const CommandCall& call, const std::string&, const fs::path& trimmed) {
+    auto ext = call.optional_string("ext");
+    if (!ext) {
+        return std::unexpected(std::move(ext.error()));
     }
-    if (command == "dirname") {
-        if (trimmed.empty()) {
-            return json(".");
-        }
-        const fs::path parent = trimmed.parent_path();
-        return json(parent.empty() ? std::string(".") : without_trailing_slashes(parent.string()));
+    std::string name = trimmed == "/" ? "" : trimmed.filename().string();
+    if (*ext && !(*ext)->empty() && name.size() > (*ext)->size() && name.ends_with(**ext)) {
+        name.resize(name.size() - (*ext)->size());
     }
-    if (command == "extname") {
-        const fs::path name = trimmed.filename();
-        const std::string extension = name.extension().string();
-        return json(extension.empty() ? std::string() : extension.substr(1));
+    return json(name);
+}
+
+CommandReply dirname(const CommandCall&, const std::string&, const fs::path& trimmed) {
+    if (trimmed.empty()) {
+        return json(".");
     }
-    if (command == "is_absolute") {
-        return json(fs::path(*path).is_absolute());
+    const fs::path parent = trimmed.parent_path();
+    return json(parent.empty() ? std::string(".") : without_trailing_slashes(parent.string()));
+}
+
+CommandReply extname(const CommandCall&, const std::string&, const fs::path& trimmed) {
+    const std::string extension = trimmed.filename().extension().string();
+    return json(extension.empty() ? std::string() : extension.substr(1));
+}
+
+CommandReply is_absolute(const CommandCall&, const std::string& path, const fs::path&) {
+    return json(fs::path(path).is_absolute());
+}
+
+CommandReply normalize(const CommandCall&, const std::string& path, const fs::path&) {
+    return json(normalized(path));
+}
+
+constexpr CoreCommand path_commands[] = {
+    {"join", joined_paths<false>},
+    {"resolve", joined_paths<true>},
+    {"resolve_directory", resolve_directory},
+    {"basename", on_path<basename>},
+    {"dirname", on_path<dirname>},
+    {"extname", on_path<extname>},
+    {"is_absolute", on_path<is_absolute>},
+    {"normalize", on_path<normalize>},
+};
+
+// Any other name of the path family: its path argument is judged first, as for the named ones.
+CommandReply other_path_command(CoreCall& core) {
+    auto path = core.call.required_string("path");
+    if (!path) {
+        return std::unexpected(std::move(path.error()));
     }
-    if (command == "normalize") {
-        return json(normalized(*path));
-    }
-    return std::unexpected(not_found_error(call.command()));
+    return not_found(core);
 }
 
 // ---- window and webview families
 
-CommandReply window_list(AppState& app) {
+CommandReply window_list(CoreCall& core) {
     json labels = json::array();
-    for (const auto& window : app.windows()) {
+    for (const auto& window : core.app.windows()) {
         if (window->open.load()) {
             labels.push_back(window->label);
         }
@@ -339,9 +434,9 @@ CommandReply window_list(AppState& app) {
     return labels;
 }
 
-CommandReply webview_list(AppState& app) {
+CommandReply webview_list(CoreCall& core) {
     json webviews = json::array();
-    for (const auto& window : app.windows()) {
+    for (const auto& window : core.app.windows()) {
         if (window->open.load()) {
             webviews.push_back({{"label", window->label}, {"windowLabel", window->label}});
         }
@@ -350,15 +445,16 @@ CommandReply webview_list(AppState& app) {
 }
 
 // Queries name their window by "label"; without one they mean the calling window.
-CommandReply native_query(AppState& app, CommandCall& call, std::string_view family,
-                          std::string_view command) {
+template <WindowFamily family>
+CommandReply native_query(CoreCall& core) {
+    CommandCall& call = core.call;
     auto label = call.optional_string("label");
     if (!label) {
         return std::unexpected(std::move(label.error()));
     }
     std::shared_ptr<WindowState> target;
     if (*label) {
-        target = app.find_window(**label);
+        target = core.app.find_window(**label);
         if (!target || !target->open.load()) {
             return std::unexpected("command `" + call.command() + "`: no window labelled `" +
                                    **label + "`");
@@ -370,10 +466,43 @@ CommandReply native_query(AppState& app, CommandCall& call, std::string_view fam
         }
         target = window->state();
     }
-    if (!app.on_ui_thread() || !target->native) {
+    if (!core.app.on_ui_thread() || !target->native) {
         return std::unexpected(window_closed_error(target->label).message);
     }
-    return window_family_query(*target->native, call, family, command);
+    return window_family_query(*target->native, call, family, core.command);
+}
+
+constexpr CoreCommand window_commands[] = {{"get_all_windows", window_list}};
+constexpr CoreCommand webview_commands[] = {{"get_all_webviews", webview_list}};
+
+// One family: the commands it answers by name, and what it answers for any other name.
+struct CoreFamily {
+    std::string_view name;
+    std::span<const CoreCommand> commands;
+    CoreHandler otherwise;
+};
+
+// The window and webview families answer their queries in the window's own table
+// (window_queries.cpp); image, menu, tray and resources have no backing here.
+constexpr CoreFamily core_families[] = {
+    {"event", event_commands, other_event_command},
+    {"app", app_commands, not_found},
+    {"path", path_commands, other_path_command},
+    {"window", window_commands, native_query<WindowFamily::window>},
+    {"webview", webview_commands, native_query<WindowFamily::webview>},
+    {"image", {}, unavailable},
+    {"menu", {}, unavailable},
+    {"tray", {}, unavailable},
+    {"resources", {}, unavailable},
+};
+
+CoreHandler handler_for(std::string_view family, std::string_view command) {
+    const auto found = std::ranges::find(core_families, family, &CoreFamily::name);
+    if (found == std::ranges::end(core_families)) {
+        return not_found;
+    }
+    const auto entry = std::ranges::find(found->commands, command, &CoreCommand::name);
+    return entry != found->commands.end() ? entry->handler : found->otherwise;
 }
 
 }  // namespace
@@ -433,27 +562,24 @@ void run_core_command(AppState& app, CommandCall& call, std::string_view origin)
         call.reject(not_found_error(call.command()));
         return;
     }
-    const std::string_view family = name->family;
-    const std::string_view command = name->command;
-    CommandReply reply;
-    if (family == "event") {
-        reply = event_command(call, command, origin);
-    } else if (family == "app") {
-        reply = app_command(app, call, command);
-    } else if (family == "path") {
-        reply = path_command(app, call, command);
-    } else if (family == "window" && command == "get_all_windows") {
-        reply = window_list(app);
-    } else if (family == "webview" && command == "get_all_webviews") {
-        reply = webview_list(app);
-    } else if (family == "window" || family == "webview") {
-        reply = native_query(app, call, family, command);
-    } else if (family == "image" || family == "menu" || family == "tray" || family == "resources") {
-        reply = std::unexpected(unavailable_error(call.command()));
-    } else {
-        reply = std::unexpected(not_found_error(call.command()));
+    CoreCall core{.app = app, .call = call, .origin = origin, .command = name->command};
+    call.reply(handler_for(name->family, name->command)(core));
+}
+
+std::vector<CoreCommandName> core_command_names() {
+    std::vector<CoreCommandName> names;
+    for (const CoreFamily& family : core_families) {
+        for (const CoreCommand& command : family.commands) {
+            names.push_back({family.name, command.name});
+        }
     }
-    call.reply(std::move(reply));
+    for (const auto& [family, label] :
+         {std::pair{WindowFamily::window, "window"}, std::pair{WindowFamily::webview, "webview"}}) {
+        for (std::string_view command : window_query_names(family)) {
+            names.push_back({label, command});
+        }
+    }
+    return names;
 }
 
 }  // namespace framework::detail

@@ -1,9 +1,7 @@
 #include "signin/signin_context.hpp"
 
-#include <cstdlib>
-
+#include "platform/environment.hpp"
 #include "signin_dir.hpp"
-#include "textkit/utf8.hpp"
 #include "textkit/white_space.hpp"
 
 namespace solvane::signin {
@@ -25,11 +23,8 @@ std::optional<SigninContext> make_signin_context(const SigninSettings& settings,
 }
 
 bool shared_signin_enabled() {
-    const char* value = std::getenv("ORMEL_SHARED_SIGNIN");
-    if (value == nullptr || !textkit::is_valid_utf8(value)) {
-        return true;
-    }
-    return textkit::trim_white_space(value) != "0";
+    const auto value = platform::environment_text("ORMEL_SHARED_SIGNIN");
+    return !value || textkit::trim_white_space(*value) != "0";
 }
 
 }  // namespace solvane::signin

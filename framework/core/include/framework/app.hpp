@@ -73,8 +73,6 @@ public:
 
     bool on_ui_thread() const;
 
-    const std::shared_ptr<detail::AppState>& raw() const { return state_; }
-
 private:
     bool manage_any(std::type_index type, std::shared_ptr<void> value) const;
     std::shared_ptr<void> state_any(std::type_index type) const;

@@ -1,6 +1,7 @@
 #pragma once
 // One command call from a page, its arguments, and its reply (given exactly once).
 
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -9,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -25,6 +28,14 @@ struct RawPayload {
     std::vector<std::uint8_t> bytes;
 };
 using CommandArgs = std::variant<nlohmann::json, RawPayload>;
+
+// The argument kinds a command reads by type: a required string, copied or viewed in place (the
+// view lasts as long as the call's arguments), and optional strings, numbers and whole numbers
+// from 0 to 2^64 - 1, where a missing or null argument is not given (nullopt).
+template <class T>
+concept ArgumentKind = std::same_as<T, std::string> || std::same_as<T, std::string_view> ||
+    std::same_as<T, std::optional<std::string>> || std::same_as<T, std::optional<double>> ||
+    std::same_as<T, std::optional<std::uint64_t>>;
 
 // Delivers one reply to the page; the transport provides it. Called at most once.
 using ReplySink = std::function<void(CommandReply)>;
@@ -55,6 +66,48 @@ public:
     // A whole number from 0 to 2^64 - 1.
     std::expected<std::optional<std::uint64_t>, std::string> optional_whole_number(
         std::string_view key) const;
+    // One argument by kind.
+    template <ArgumentKind T>
+    std::expected<T, std::string> argument(std::string_view key) const {
+        if constexpr (std::same_as<T, std::string>) {
+            return required_string(key);
+        } else if constexpr (std::same_as<T, std::string_view>) {
+            return required_string_view(key);
+        } else if constexpr (std::same_as<T, std::optional<std::string>>) {
+            return optional_string(key);
+        } else if constexpr (std::same_as<T, std::optional<double>>) {
+            return optional_number(key);
+        } else {
+            return optional_whole_number(key);
+        }
+    }
+
+    // The arguments under `keys`, each of the kind in the same place, read in order:
+    // `call.arguments<std::string, std::optional<double>>("text", "rate")`. The error is the
+    // first argument's that is wrong.
+    template <ArgumentKind... Kinds>
+    std::expected<std::tuple<Kinds...>, std::string> arguments(
+        std::conditional_t<true, std::string_view, Kinds>... keys) const {
+        std::optional<std::string> error;
+        const auto take = [&]<class T>(std::string_view key) -> T {
+            if (error) {
+                return T{};
+            }
+            auto value = argument<T>(key);
+            if (!value) {
+                error = std::move(value.error());
+                return T{};
+            }
+            return std::move(*value);
+        };
+        // A braced list is evaluated from left to right, so the first wrong argument is named.
+        std::tuple<Kinds...> values{take.template operator()<Kinds>(keys)...};
+        if (error) {
+            return std::unexpected(std::move(*error));
+        }
+        return values;
+    }
+
     // The calling window; an error when the call came from no window's single webview.
     std::expected<ShellWindow, std::string> calling_window() const;
 

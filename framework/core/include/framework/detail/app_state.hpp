@@ -152,7 +152,6 @@ struct AppState : std::enable_shared_from_this<AppState> {
     // Asks the loop to end with `code`; from any thread. False when the request cannot reach
     // the event loop.
     bool request_exit(int code);
-    bool exit_requested() const { return exit_requested_.load(); }
     int exit_code() const { return exit_code_.load(); }
 
     // --- Windows by label.
@@ -171,8 +170,6 @@ struct AppState : std::enable_shared_from_this<AppState> {
     asio::thread_pool& async_runtime();
     asio::thread_pool& blocking_pool();
 
-    std::uint64_t next_listener_id() { return listener_ids_.fetch_add(1) + 1; }
-
 private:
     std::atomic<std::thread::id> ui_thread_{};
     mutable std::mutex ui_mutex_;
@@ -189,8 +186,6 @@ private:
     std::mutex pools_mutex_;
     std::unique_ptr<asio::thread_pool> async_runtime_;
     std::unique_ptr<asio::thread_pool> blocking_pool_;
-
-    std::atomic<std::uint64_t> listener_ids_{0};
 };
 
 // The error of an operation on a window that has closed.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/command.hpp"
 
@@ -16,6 +17,15 @@ struct AppState;
 // error; families this platform layer cannot serve get an error naming the command. `origin`
 // is the calling frame's origin, which keeps the listeners of different frames apart.
 void run_core_command(AppState& app, CommandCall& call, std::string_view origin);
+
+struct CoreCommandName {
+    std::string_view family;
+    std::string_view command;
+};
+
+// Every command the core families answer by name, an answer that this platform layer cannot
+// serve it included: each must have its permissions in the family's catalogue.
+std::vector<CoreCommandName> core_command_names();
 
 // The error of a command that this platform layer cannot serve.
 std::string unavailable_error(std::string_view command);

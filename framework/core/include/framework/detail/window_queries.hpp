@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/command.hpp"
 
@@ -56,10 +57,16 @@ enum class Theme { light, dark };
 
 enum class WhichMonitor { current, primary };
 
+enum class WindowFamily { window, webview };
+
 // Answers a query of the window or webview family ("title", "inner_size", ...) for the window,
-// reading the command's arguments here so that a backend only answers typed questions. UI
-// thread only.
-CommandReply window_family_query(NativeWindow& window, const CommandCall& call,
-                                 std::string_view family, std::string_view command);
+// reading the command's arguments here so that a backend only answers typed questions. A name
+// the window family does not know is not found; one the webview family does not know is not
+// available on this platform. UI thread only.
+CommandReply window_family_query(NativeWindow& window, const CommandCall& call, WindowFamily family,
+                                 std::string_view command);
+
+// The names a family answers through window_family_query.
+std::vector<std::string_view> window_query_names(WindowFamily family);
 
 }  // namespace framework::detail
