@@ -475,6 +475,18 @@ TEST_F(SigninHttpTest, TheFallbackClientSendsNoUserAgent) {
     EXPECT_EQ(header(requests.at(0), "User-Agent"), std::nullopt);
 }
 
+// A head 9 s late is past the standard client's 8 s (see EachReplyGivesItsOutcome), but well
+// within the fallback client's 30 s.
+TEST_F(SigninHttpTest, TheFallbackClientWaitsPastTheStandardTimeout) {
+    auto fallback = SigninHttpClient::build(
+        fallback_client_settings(server_->base_url(), test_support::trusted_test_certificate()));
+    ASSERT_TRUE(fallback);
+    ScriptedReply reply{"POST", "/api/sso/ticket", 200, R"({"ticket":"0123456789abcdef"})"};
+    reply.head_delay_ms = 9000;
+    server_->script(reply);
+    EXPECT_EQ(run(Call::ticket, *fallback), "ok 0123456789abcdef");
+}
+
 // Runs the stalled name-lookup worker in a new network and mount namespace whose
 // /etc/resolv.conf names the addresses; its exit status, or -1 when it could not be started.
 int run_with_stalled_name_servers(const std::filesystem::path& output,
