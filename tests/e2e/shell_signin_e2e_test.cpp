@@ -308,5 +308,58 @@ TEST_F(ShellSignin, SwitchedOffTheCommandsAnswerFalseAndNoWatcherRuns) {
     EXPECT_TRUE(requests_to("POST", "/api/auth/logout").empty());
 }
 
+TEST_F(ShellSignin, ForgetHereWithTheLockHeldElsewhereIsBusyAndKeepsThePage) {
+    const auto record = lib::SharedRecord::create(user_id, refresh_text);
+    ASSERT_TRUE(lib::vault_write(entry(), record->to_json()));
+    // Another program holds the device lock all along.
+    std::ofstream(dir_ / "device.lock") << "999999\n";
+    auto run =
+        ShellRun::start({"https://localhost/pages/shell_signin_commands.html?mode=forget"}, env());
+    ASSERT_TRUE(run);
+    auto failed = report("signin-forget-failed", *run);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ((*failed)["reply"], json({{"err", "busy"}}));
+    EXPECT_EQ((*failed)["cookie"], "signin=kept") << "the browsing data were cleared";
+
+    // The window is not sent to the panel address, and the record and the lock stay.
+    std::this_thread::sleep_for(3s);
+    EXPECT_TRUE(loads().empty());
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(stored()->refresh_token(), refresh_text);
+    std::ifstream lock(dir_ / "device.lock");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lock), {}), "999999\n");
+    EXPECT_FALSE(fs::exists(dir_ / "signed-out-at"));
+    EXPECT_TRUE(requests_to("POST", "/api/auth/logout").empty());
+    const std::string log = run->log();
+    EXPECT_EQ(count_of(log, "[ormel-signin] forget: busy\n"), 1u) << log;
+    EXPECT_EQ(count_of(log, "[ormel-signin] forget: this app clears its cookies now\n"), 0u) << log;
+}
+
+TEST_F(ShellSignin, TheWatcherEndsWhenTheMainWindowCloses) {
+    auto run = ShellRun::start(
+        {"https://localhost/pages/shell_signin_commands.html?mode=close-main"}, env());
+    ASSERT_TRUE(run);
+    const auto windows_of_run = [&] {
+        std::size_t count = 0;
+        for (const auto& window : client_windows()) {
+            count += window.pid == run->pid() ? 1u : 0u;
+        }
+        return count;
+    };
+    ASSERT_TRUE(report("signin-close-main", *run));
+    ASSERT_TRUE(eventually([&] { return windows_of_run() == 2; })) << run->log();
+    server_->script({"GET", "/go/signin-close-main", 200, "go"});
+    ASSERT_TRUE(eventually([&] { return windows_of_run() == 1; })) << run->log();
+
+    // The watcher's next check finds the main window gone and ends. A sign-out elsewhere
+    // after that is seen by nothing: a running watcher would log it before anything else.
+    std::this_thread::sleep_for(3s);
+    sign_out_elsewhere();
+    std::this_thread::sleep_for(3500ms);
+    EXPECT_EQ(count_of(run->log(), watch_line), 0u) << run->log();
+    EXPECT_FALSE(run->wait_for_exit(0)) << "the panel window keeps the program running";
+    EXPECT_EQ(windows_of_run(), 1u);
+}
+
 }  // namespace
 }  // namespace solvane::testing
