@@ -3,8 +3,9 @@
 #   textkit        all of it (ICU's UTF-8 macros are header-only);
 #   platform       every service, in its Win32 form (platform/windows/);
 #   shared_signin  the record, its credential-store entry, the sign-in directory, the device
-#                  lock, the sign-out marker, the log line and the hand-off address; not the
-#                  HTTP client, the sign-in context or sign-out everywhere, which need libcurl.
+#                  lock, the sign-out marker and the log line; not the HTTP client, the sign-in
+#                  context or sign-out everywhere, which need libcurl, nor the hand-off address,
+#                  which reads its next path with urlkit.
 # urlkit (ICU's IDNA), framework/core (urlkit, Brotli) and context (framework/core) are left out.
 # Header-only libraries (ICU's macros, nlohmann json) come from the host's Debian packages,
 # through a folder that exposes only their own include folders.
@@ -31,9 +32,9 @@ add_library(shared_signin STATIC
   shared-signin/src/net/signin_dir.cpp
   shared-signin/src/net/device_lock.cpp
   shared-signin/src/net/signout_marker.cpp
+  shared-signin/src/net/last_seen_signout.cpp
   shared-signin/src/net/signin_error.cpp
-  shared-signin/src/net/signin_log.cpp
-  shared-signin/src/url/handoff.cpp)
+  shared-signin/src/net/signin_log.cpp)
 target_include_directories(shared_signin
   PUBLIC ${CMAKE_SOURCE_DIR}/shared-signin/include
   PRIVATE ${CMAKE_SOURCE_DIR}/shared-signin/src)

@@ -35,13 +35,17 @@ solvane_add_test(signin_vault_test LABEL integration
   SOURCES integration/signin_vault_test.cpp
   LIBS shared_signin PkgConfig::SIGNIN_TEST_LIBSECRET)
 
+# The calls against name servers that never answer run in a namespace of their own.
+add_executable(signin_stalled_dns_worker integration/signin_stalled_dns_worker.cpp)
+target_link_libraries(signin_stalled_dns_worker PRIVATE shared_signin solvane_warnings)
 solvane_add_test(signin_http_test LABEL integration
   SOURCES integration/signin_http_test.cpp
   LIBS shared_signin)
-add_dependencies(signin_http_test signin_untrusted_certificate)
+add_dependencies(signin_http_test signin_untrusted_certificate signin_stalled_dns_worker)
 target_compile_definitions(signin_http_test PRIVATE
   SIGNIN_UNTRUSTED_CERT_FILE="${signin_untrusted_dir}/cert.pem"
-  SIGNIN_UNTRUSTED_KEY_FILE="${signin_untrusted_dir}/key.pem")
+  SIGNIN_UNTRUSTED_KEY_FILE="${signin_untrusted_dir}/key.pem"
+  SIGNIN_STALLED_DNS_WORKER="$<TARGET_FILE:signin_stalled_dns_worker>")
 
 add_executable(signin_lock_stress_worker integration/signin_lock_stress_worker.cpp)
 target_link_libraries(signin_lock_stress_worker PRIVATE shared_signin solvane_warnings)

@@ -10,6 +10,16 @@ foreach(module quoted_form init_script window_commands offline_page)
 endforeach()
 solvane_add_test(shell_signin_settings_test LABEL unit SOURCES unit/shell_signin_settings_test.cpp
                  LIBS shell)
+# What the sign-in settings must hold, from this configuration's cache rather than from the
+# generated header that the code under test reads.
+set(expected_signin_certificate_file "")
+if(SOLVANE_TRUST_TEST_CERT)
+  set(expected_signin_certificate_file "${SOLVANE_TEST_CERT_FILE}")
+endif()
+target_compile_definitions(shell_signin_settings_test PRIVATE
+  EXPECTED_SIGNIN_SERVICE="${SOLVANE_SIGNIN_SERVICE}"
+  EXPECTED_SIGNIN_BASE_ADDRESS="https://${SOLVANE_HOME_HOST}"
+  EXPECTED_SIGNIN_CERTIFICATE_FILE="${expected_signin_certificate_file}")
 
 # End to end: the real shell under the test session's display against the fake platform
 # server, which serves the panel address on port 443 (and "another port" on 8443).

@@ -30,10 +30,9 @@ void on_main_window_focus(const framework::WindowEvent& event,
 bool check_signed_out_elsewhere(const framework::ShellWindow& main_window,
                                 const std::string& start_address) {
     const std::int64_t stamp = lib::read_signed_out_at(lib::signin_dir());
-    if (stamp <= lib::last_seen_signout.load()) {
+    if (!lib::raise_last_seen_signout(stamp)) {
         return still_answers(main_window);
     }
-    lib::last_seen_signout.store(stamp);
     lib::signin_log(
         "signed out elsewhere: clearing this app's cookies and showing the sign-in wall");
     auto start = urlkit::parse(start_address);

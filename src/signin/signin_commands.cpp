@@ -201,7 +201,7 @@ asio::awaitable<void> mint_or_share(framework::CommandCall call, std::string_vie
 // What forget-here does to its own window after a sign-out: its watcher is told the new stamp
 // first, then the window's browsing data go and it shows the panel address.
 void forget_here_page_steps(const framework::ShellWindow& window) {
-    lib::last_seen_signout.store(lib::read_signed_out_at(lib::signin_dir()));
+    lib::raise_last_seen_signout(lib::read_signed_out_at(lib::signin_dir()));
     lib::signin_log("forget: this app clears its cookies now");
     if (auto panel = urlkit::parse(PANEL_URL)) {
         static_cast<void>(clear_browsing_data_then_navigate(window, panel->href()));

@@ -64,7 +64,7 @@ std::expected<std::string, StartFallback> hand_off(std::string_view start_addres
     auto dir = lib::signin_dir();
     auto context = lib::make_signin_context(settings, dir);
     // A sign-out made before this start must never make this process's watcher act.
-    lib::last_seen_signout.store(lib::read_signed_out_at(dir));
+    lib::raise_last_seen_signout(lib::read_signed_out_at(dir));
     if (!context) {
         // Without an HTTP client nothing can be sent.
         return std::unexpected(StartFallback::offline);

@@ -3,11 +3,18 @@
 // the record, and a sign-out made by another program clears the main window and reloads it.
 // The record is kept in the build's own credential-store entry, shared by the end-to-end tests.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/fanotify.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -21,6 +28,7 @@
 #include "signin/shared_record.hpp"
 #include "signin/vault.hpp"
 #include "solvane/build_settings.hpp"
+#include "x_display.hpp"
 
 namespace solvane::testing {
 namespace {
@@ -62,6 +70,78 @@ std::string signin_lines(const std::string& log) {
     }
     return lines;
 }
+
+// Holds every other thread of one process at its opening of one file, until released; its
+// main thread (the UI thread) and other processes open the file as usual. The kernel lets
+// every held opening go when the guard ends.
+class OpenGuard {
+public:
+    OpenGuard(pid_t process, const fs::path& file) : process_(process) {
+        fd_ = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_REPORT_TID, O_RDONLY);
+        if (fd_ >= 0 &&
+            fanotify_mark(fd_, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, file.c_str()) == 0) {
+            thread_ = std::thread([this] { serve(); });
+        }
+    }
+    OpenGuard(const OpenGuard&) = delete;
+    OpenGuard& operator=(const OpenGuard&) = delete;
+    ~OpenGuard() {
+        release();
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+
+    bool active() const { return thread_.joinable(); }
+    bool holds_one() const { return held_.load() > 0; }
+    void release() {
+        stop_.store(true);
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+private:
+    void answer(int event_fd, std::uint32_t verdict) const {
+        const fanotify_response response{event_fd, verdict};
+        static_cast<void>(write(fd_, &response, sizeof response));
+        close(event_fd);
+    }
+    void serve() {
+        std::vector<int> held;
+        alignas(fanotify_event_metadata) char buffer[4096];
+        while (!stop_.load()) {
+            pollfd entry{fd_, POLLIN, 0};
+            if (poll(&entry, 1, 100) != 1) {
+                continue;
+            }
+            const ssize_t length = read(fd_, buffer, sizeof buffer);
+            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+            for (auto left = length; FAN_EVENT_OK(event, left);
+                 event = FAN_EVENT_NEXT(event, left)) {
+                const pid_t thread = event->pid;
+                const bool other_thread_of_process =
+                    thread != process_ && fs::exists("/proc/" + std::to_string(process_) +
+                                                     "/task/" + std::to_string(thread));
+                if (other_thread_of_process) {
+                    held.push_back(event->fd);
+                    held_.fetch_add(1);
+                } else {
+                    answer(event->fd, FAN_ALLOW);
+                }
+            }
+        }
+        for (const int event_fd : held) {
+            answer(event_fd, FAN_ALLOW);
+        }
+    }
+
+    pid_t process_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> held_{0};
+    std::thread thread_;
+};
 
 class ShellSignin : public ShellE2eTest {
 protected:
@@ -306,6 +386,132 @@ TEST_F(ShellSignin, SwitchedOffTheCommandsAnswerFalseAndNoWatcherRuns) {
               "[ormel-signin] start: off\n"
               "[ormel-signin] forget: this app clears its cookies now\n");
     EXPECT_TRUE(requests_to("POST", "/api/auth/logout").empty());
+}
+
+TEST_F(ShellSignin, ForgetHereWithTheLockHeldElsewhereIsBusyAndKeepsThePage) {
+    const auto record = lib::SharedRecord::create(user_id, refresh_text);
+    ASSERT_TRUE(lib::vault_write(entry(), record->to_json()));
+    // Another program holds the device lock all along.
+    std::ofstream(dir_ / "device.lock") << "999999\n";
+    auto run =
+        ShellRun::start({"https://localhost/pages/shell_signin_commands.html?mode=forget"}, env());
+    ASSERT_TRUE(run);
+    auto failed = report("signin-forget-failed", *run);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ((*failed)["reply"], json({{"err", "busy"}}));
+    EXPECT_EQ((*failed)["cookie"], "signin=kept") << "the browsing data were cleared";
+
+    // The window is not sent to the panel address, and the record and the lock stay.
+    std::this_thread::sleep_for(3s);
+    EXPECT_TRUE(loads().empty());
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(stored()->refresh_token(), refresh_text);
+    std::ifstream lock(dir_ / "device.lock");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lock), {}), "999999\n");
+    EXPECT_FALSE(fs::exists(dir_ / "signed-out-at"));
+    EXPECT_TRUE(requests_to("POST", "/api/auth/logout").empty());
+    const std::string log = run->log();
+    EXPECT_EQ(count_of(log, "[ormel-signin] forget: busy\n"), 1u) << log;
+    EXPECT_EQ(count_of(log, "[ormel-signin] forget: this app clears its cookies now\n"), 0u) << log;
+}
+
+TEST_F(ShellSignin, TheWatcherEndsWhenTheMainWindowCloses) {
+    auto run = ShellRun::start(
+        {"https://localhost/pages/shell_signin_commands.html?mode=close-main"}, env());
+    ASSERT_TRUE(run);
+    const auto windows_of_run = [&] {
+        std::size_t count = 0;
+        for (const auto& window : client_windows()) {
+            count += window.pid == run->pid() ? 1u : 0u;
+        }
+        return count;
+    };
+    ASSERT_TRUE(report("signin-close-main", *run));
+    ASSERT_TRUE(eventually([&] { return windows_of_run() == 2; })) << run->log();
+    server_->script({"GET", "/go/signin-close-main", 200, "go"});
+    ASSERT_TRUE(eventually([&] { return windows_of_run() == 1; })) << run->log();
+
+    // The watcher's next check finds the main window gone and ends. A sign-out elsewhere
+    // after that is seen by nothing: a running watcher would log it before anything else.
+    std::this_thread::sleep_for(3s);
+    sign_out_elsewhere();
+    std::this_thread::sleep_for(3500ms);
+    EXPECT_EQ(count_of(run->log(), watch_line), 0u) << run->log();
+    EXPECT_FALSE(run->wait_for_exit(0)) << "the panel window keeps the program running";
+    EXPECT_EQ(windows_of_run(), 1u);
+}
+
+// A point of the window's client area that no other window of the run covers: a corner, a
+// little inside.
+std::optional<std::pair<int, int>> uncovered_point(const ShellRun& run, const std::string& id) {
+    const auto rect = client_rect(id);
+    if (!rect) {
+        return std::nullopt;
+    }
+    std::vector<ScreenRect> others;
+    for (const auto& window : client_windows()) {
+        if (window.pid == run.pid() && window.id != id) {
+            if (auto other = client_rect(window.id)) {
+                others.push_back(*other);
+            }
+        }
+    }
+    constexpr int inset = 20;
+    for (const auto& [x, y] :
+         {std::pair{rect->x + inset, rect->y + inset},
+          std::pair{rect->x + rect->width - inset, rect->y + inset},
+          std::pair{rect->x + inset, rect->y + rect->height - inset},
+          std::pair{rect->x + rect->width - inset, rect->y + rect->height - inset}}) {
+        const bool covered = std::ranges::any_of(others, [&](const ScreenRect& other) {
+            return x >= other.x && x < other.x + other.width && y >= other.y &&
+                   y < other.y + other.height;
+        });
+        if (!covered) {
+            return std::pair{x, y};
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(ShellSignin, TheMainWindowGainingFocusActsOnANewStampAtOnce) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "holding the watcher at the marker needs root";
+    }
+    std::ofstream(dir_ / "signed-out-at") << "1\n";
+    const std::string start = "https://localhost/pages/shell_signin_commands.html?mode=focus";
+    auto run = ShellRun::start({start}, env());
+    ASSERT_TRUE(run);
+    const auto main_window = wait_for_window_of(
+        run->pid(), {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+    ASSERT_TRUE(main_window) << run->log();
+    ASSERT_TRUE(report("signin-focus-elsewhere", *run));
+    ASSERT_TRUE(eventually([&] {
+        const auto active = active_window();
+        return !active.empty() && active != main_window->id;
+    })) << "the panel window did not take the focus";
+    const auto start_page_gets = [] {
+        return requests_to("GET", "/pages/shell_signin_commands.html").size();
+    };
+    ASSERT_EQ(start_page_gets(), 1u);
+
+    // The watcher is held at its next reading of the marker, so only the focus handler can
+    // see the new stamp.
+    OpenGuard guard(run->pid(), dir_ / "signed-out-at");
+    ASSERT_TRUE(guard.active()) << "fanotify is not available";
+    ASSERT_TRUE(eventually([&] { return guard.holds_one(); }, 10s)) << "the watcher never read";
+    sign_out_elsewhere();
+    const auto point = uncovered_point(*run, main_window->id);
+    ASSERT_TRUE(point) << "the panel window covers the main window";
+    ASSERT_TRUE(click_at(point->first, point->second));
+    ASSERT_TRUE(eventually([&] { return active_window() == main_window->id; }));
+    EXPECT_TRUE(eventually([&] { return start_page_gets() == 2; })) << run->log();
+    EXPECT_EQ(count_of(run->log(), watch_line), 1u) << run->log();
+
+    // Let go, the watcher finds the stamp already acted on.
+    guard.release();
+    std::this_thread::sleep_for(3500ms);
+    EXPECT_EQ(count_of(run->log(), watch_line), 1u) << run->log();
+    EXPECT_EQ(start_page_gets(), 2u);
 }
 
 }  // namespace

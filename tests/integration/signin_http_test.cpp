@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -467,6 +473,92 @@ TEST_F(SigninHttpTest, TheFallbackClientSendsNoUserAgent) {
     const auto requests = server_->requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(header(requests.at(0), "User-Agent"), std::nullopt);
+}
+
+// A head 9 s late is past the standard client's 8 s (see EachReplyGivesItsOutcome), but well
+// within the fallback client's 30 s.
+TEST_F(SigninHttpTest, TheFallbackClientWaitsPastTheStandardTimeout) {
+    auto fallback = SigninHttpClient::build(
+        fallback_client_settings(server_->base_url(), test_support::trusted_test_certificate()));
+    ASSERT_TRUE(fallback);
+    ScriptedReply reply{"POST", "/api/sso/ticket", 200, R"({"ticket":"0123456789abcdef"})"};
+    reply.head_delay_ms = 9000;
+    server_->script(reply);
+    EXPECT_EQ(run(Call::ticket, *fallback), "ok 0123456789abcdef");
+}
+
+// Runs the stalled name-lookup worker in a new network and mount namespace whose
+// /etc/resolv.conf names the addresses; its exit status, or -1 when it could not be started.
+int run_with_stalled_name_servers(const std::filesystem::path& output,
+                                  const std::vector<std::string>& addresses) {
+    test_support::TempDir resolv_dir;
+    const auto resolv = resolv_dir.path() / "resolv.conf";
+    {
+        std::ofstream file(resolv);
+        for (const auto& address : addresses) {
+            file << "nameserver " << address << "\n";
+        }
+    }
+    std::vector<std::string> arguments = {
+        "unshare",
+        "--net",
+        "--mount",
+        "--",
+        "sh",
+        "-c",
+        "ip link set lo up && mount --bind \"$0\" /etc/resolv.conf && exec \"$@\"",
+        resolv.string(),
+        SIGNIN_STALLED_DNS_WORKER,
+        output.string(),
+        "signin.stalled-lookup.test"};
+    arguments.insert(arguments.end(), addresses.begin(), addresses.end());
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "unshare", nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+bool can_make_namespaces() {
+    return geteuid() == 0 && std::system("unshare --net --mount true 2>/dev/null") == 0;
+}
+
+// The resolver retries each name server in turn (5 s, twice, per server here), far past the
+// client's time-outs: each call must still end, unavailable, within its total time-out.
+TEST(SigninHttpNameLookup, NameServersThatNeverAnswerEndEachCallWithinItsTimeout) {
+    if (!can_make_namespaces()) {
+        GTEST_SKIP() << "needs root to make a network and mount namespace";
+    }
+    const auto total_timeout = standard_client_settings("").total_timeout;
+    for (const std::vector<std::string>& servers :
+         {std::vector<std::string>{"127.0.0.2"},
+          std::vector<std::string>{"127.0.0.2", "127.0.0.3", "127.0.0.4"}}) {
+        SCOPED_TRACE(std::to_string(servers.size()) + " name servers");
+        test_support::TempDir temp;
+        const auto output = temp.path() / "calls";
+        ASSERT_EQ(run_with_stalled_name_servers(output, servers), 0);
+        std::istringstream lines(test_support::read_file(output).value_or(""));
+        std::vector<std::string> names;
+        for (std::string name, outcome; lines >> name >> outcome;) {
+            long long took_ms = 0;
+            lines >> took_ms;
+            names.push_back(name);
+            EXPECT_EQ(outcome, name == "logout" ? "ended" : "unavailable") << name;
+            EXPECT_LT(std::chrono::milliseconds(took_ms), total_timeout) << name;
+            std::printf("stalled name lookup, %zu name servers: %s took %lld ms\n", servers.size(),
+                        name.c_str(), took_ms);
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"ticket", "session", "refresh", "logout"}));
+    }
 }
 
 }  // namespace

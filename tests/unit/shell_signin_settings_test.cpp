@@ -1,20 +1,34 @@
-// The sign-in library works from this program's build settings.
+// The sign-in library works from this program's build settings. The expected values come from
+// the build's configuration (see tests/src.cmake), not from the header the program reads.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "signin/signin_settings.hpp"
-#include "solvane/build_settings.hpp"
 
 namespace solvane::shell::signin {
 namespace {
 
-TEST(ProgramSigninSettings, AreTheBuildSettings) {
+std::string file_text(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(ProgramSigninSettings, AreTheConfiguredServiceHomeHostAndCertificate) {
     const auto settings = program_signin_settings();
-    EXPECT_EQ(settings.service, build::signin_service);
-    EXPECT_EQ(settings.base_address, "https://" + std::string(build::home_host));
-    EXPECT_EQ(settings.trusted_certificate, build::trusted_test_certificate);
+    EXPECT_EQ(settings.service, EXPECTED_SIGNIN_SERVICE);
+    EXPECT_EQ(settings.base_address, EXPECTED_SIGNIN_BASE_ADDRESS);
+    const std::string certificate_file = EXPECTED_SIGNIN_CERTIFICATE_FILE;
+    if (certificate_file.empty()) {
+        EXPECT_EQ(settings.trusted_certificate, "") << "only test builds trust a certificate";
+    } else {
+        const std::string certificate = file_text(certificate_file);
+        ASSERT_TRUE(certificate.starts_with("-----BEGIN CERTIFICATE-----")) << certificate_file;
+        EXPECT_EQ(settings.trusted_certificate, certificate);
+    }
 }
 
 }  // namespace

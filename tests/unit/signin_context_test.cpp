@@ -105,12 +105,28 @@ TEST(SigninContext, IsAssembledFromTheSharedPieces) {
     EXPECT_EQ(given->dir, "/given");
 }
 
-TEST(FallbackClientSettings, HaveOnlyALongerTotalTimeout) {
-    const auto settings = fallback_client_settings("https://h");
-    EXPECT_EQ(settings.base_address, "https://h");
-    EXPECT_FALSE(settings.connect_timeout);
-    EXPECT_EQ(settings.total_timeout, std::chrono::seconds(30));
-    EXPECT_FALSE(settings.user_agent);
+TEST(ClientSettings, AreTheStandardOrTheFallbackValues) {
+    struct Case {
+        const char* name;
+        ClientSettings settings;
+        std::optional<std::chrono::milliseconds> connect_timeout;
+        std::chrono::milliseconds total_timeout;
+        std::optional<std::string> user_agent;
+    };
+    const std::vector<Case> cases = {
+        {"standard", standard_client_settings("https://home.example:8443", "PEM"),
+         std::chrono::milliseconds(4000), std::chrono::milliseconds(8000),
+         "OrmelDesktop-Signin/0.1.0"},
+        {"fallback", fallback_client_settings("https://home.example:8443", "PEM"), std::nullopt,
+         std::chrono::milliseconds(30000), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.settings.base_address, "https://home.example:8443") << c.name;
+        EXPECT_EQ(c.settings.trusted_certificate, "PEM") << c.name;
+        EXPECT_EQ(c.settings.connect_timeout, c.connect_timeout) << c.name;
+        EXPECT_EQ(c.settings.total_timeout, c.total_timeout) << c.name;
+        EXPECT_EQ(c.settings.user_agent, c.user_agent) << c.name;
+    }
 }
 
 }  // namespace

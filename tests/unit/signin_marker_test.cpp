@@ -2,12 +2,14 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "signin/signout_marker.hpp"
@@ -167,6 +169,75 @@ TEST(NextSignoutStamp, IsTheClockOrOneMoreThanThePreviousStamp) {
 
 TEST(LastSeenSignout, StartsAtZero) {
     EXPECT_EQ(last_seen_signout.load(), 0);
+}
+
+// The stamp is process-wide: each test below leaves it at 0 again.
+class RaiseLastSeenSignout : public ::testing::Test {
+protected:
+    void SetUp() override { last_seen_signout.store(0); }
+    void TearDown() override { last_seen_signout.store(0); }
+};
+
+TEST_F(RaiseLastSeenSignout, RaisesOnlyToAGreaterStamp) {
+    struct Case {
+        const char* name;
+        std::int64_t seen;
+        std::int64_t stamp;
+        bool raised;
+        std::int64_t after;
+    };
+    const std::vector<Case> cases = {
+        {"newer", 1000, 1001, true, 1001},
+        {"first", 0, 1767225600000, true, 1767225600000},
+        {"the same", 1000, 1000, false, 1000},
+        {"older", 1000, 999, false, 1000},
+        {"zero of a missing marker", 1000, 0, false, 1000},
+        {"negative", 0, -7, false, 0},
+        {"negative above negative", -10, -7, true, -7},
+        {"smallest", 5, int64_min, false, 5},
+        {"largest", int64_max - 1, int64_max, true, int64_max},
+    };
+    for (const auto& c : cases) {
+        last_seen_signout.store(c.seen);
+        EXPECT_EQ(raise_last_seen_signout(c.stamp), c.raised) << c.name;
+        EXPECT_EQ(last_seen_signout.load(), c.after) << c.name;
+    }
+}
+
+// The watcher, the focus handler and forget-here raise the stamp from different threads. Each
+// thread here raises the same rising stamps, as both sources do when they read the same marker:
+// every stamp is acted on by exactly one thread, and no thread ever sees the stamp below one it
+// raised it to.
+TEST_F(RaiseLastSeenSignout, RacingThreadsNeverLowerItAndActOnceOnEachStamp) {
+    constexpr std::int64_t last_stamp = 200000;
+    constexpr int thread_count = 4;
+    std::atomic<std::int64_t> acted{0};
+    std::atomic<bool> lowered{false};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < thread_count; ++t) {
+        threads.emplace_back([&] {
+            ready.fetch_add(1);
+            while (ready.load() < thread_count) {
+            }
+            std::int64_t floor = 0;
+            for (std::int64_t stamp = 1; stamp <= last_stamp; ++stamp) {
+                if (last_seen_signout.load() < floor) {
+                    lowered.store(true);
+                }
+                if (raise_last_seen_signout(stamp)) {
+                    acted.fetch_add(1);
+                    floor = stamp;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_FALSE(lowered.load());
+    EXPECT_EQ(acted.load(), last_stamp);
+    EXPECT_EQ(last_seen_signout.load(), last_stamp);
 }
 
 }  // namespace

@@ -66,6 +66,18 @@ TEST(SafeNextPath, KeepsOnlyAPathOnTheSameOrigin) {
         {home + "/\n\r/evil.example/x", "/evil.example/x"},
         {home + "?a\\b", "/?a/b"},
         {"\\\\evil.example/x", "/x"},
+        // Dot segments are resolved before the one-leading-slash rule: "/..//evil.example"
+        // reads as the path "//evil.example".
+        {home + "/..//evil.example", "/evil.example"},
+        {home + "/./\\evil.example", "/evil.example"},
+        {home + "/.//evil.example/x", "/evil.example/x"},
+        {home + "/%2e%2E//evil.example", "/evil.example"},
+        {home + "/a/b/../../..//evil.example?q#f", "/evil.example?q#f"},
+        {home + "/a/./b/../c?x=/../y", "/a/c?x=/../y"},
+        {home + "/app/../app/solvane", "/app/solvane"},
+        {home + "/.", "/"},
+        {home + "/..", "/"},
+        {home + "/a b", "/a%20b"},
     };
     for (const auto& c : cases) {
         const auto path = safe_next_path(c.address);
@@ -77,17 +89,20 @@ TEST(SafeNextPath, KeepsOnlyAPathOnTheSameOrigin) {
 }
 
 // The forms next_path_fuzz found, read back as the main window reads them: the URL parser takes
-// "\" for "/" in an https address and drops tabs and line breaks.
+// "\" for "/" in an https address, drops tabs and line breaks and resolves dot segments.
 TEST(SafeNextPath, ABackslashOrATabNeverLeadsToAnotherHost) {
     const auto base = urlkit::parse("https://" + std::string(build::home_host) + "/");
     ASSERT_TRUE(base);
     for (const std::string address :
          {"/\\//\\/a/../", "https://h.example/\\evil.example/x", "/\\evil.example",
-          "/\t/evil.example", "/\n/evil.example", "https://h.example/\r\\evil.example"}) {
+          "https://h.example/..//evil.example", "https://h.example/./\\evil.example",
+          "/a/..//evil.example", "/.\t/\\evil.example", "/\t/evil.example", "/\n/evil.example",
+          "https://h.example/\r\\evil.example"}) {
         const auto path = safe_next_path(address);
         const auto url = urlkit::parse(path, *base);
         ASSERT_TRUE(url) << path;
         EXPECT_EQ(url->hostname(), base->hostname()) << address << " gives " << path;
+        EXPECT_FALSE(url->pathname().starts_with("//")) << address << " gives " << path;
     }
 }
 

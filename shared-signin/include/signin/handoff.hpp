@@ -13,7 +13,9 @@ std::string percent_encode(std::string_view text);
 
 // The path, query and fragment of an address, reduced to a path that starts with exactly one
 // "/": whatever follows the first "://", from its first "/", "?" or "#" on, with backslashes
-// read as slashes and tabs and line breaks left out; "/" when there is none.
+// read as slashes and tabs and line breaks left out, then read by the URL parser on the home
+// host (dot segments resolved, characters the parser escapes percent-encoded); "/" when there
+// is none. Read against any https base it names that base's host.
 std::string safe_next_path(std::string_view address);
 
 // base + "/api/sso/session?ticket=" + encoded ticket + "&next=" + encoded next path.

@@ -12,8 +12,13 @@
 namespace solvane::signin {
 
 // The stamp of the last sign-out this process has acted on or accounted for; 0 at start.
-// Read with load(); replaced with exchange().
+// Read with load(); changed only through raise_last_seen_signout, so it never goes down.
 extern std::atomic<std::int64_t> last_seen_signout;
+
+// Raises last_seen_signout to the stamp, and leaves it when it already holds that stamp or a
+// greater one, whatever other threads store meanwhile. True when this call raised it: of two
+// callers that find the same new stamp, only one is told to act on it.
+bool raise_last_seen_signout(std::int64_t stamp);
 
 // The marker's stamp, or 0 when the file is missing, unreadable, not a regular file of at most
 // 64 bytes or not a number, or when `dir` is not this user's own folder.

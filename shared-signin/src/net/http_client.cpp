@@ -60,6 +60,10 @@ bool apply_client_options(CURL* easy, const ClientSettings& settings) {
     ok = ok && curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
     // A tunnelling proxy's own reply head must not be taken for the server's.
     ok = ok && curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
+    // A name lookup still running when the call ends is left to finish on its own thread.
+    // Otherwise ending the transfer waits for it, and the system's resolver, retrying name
+    // servers that never answer, holds the call far past its time-outs.
+    ok = ok && curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
     if (settings.connect_timeout) {
         ok = ok &&
              curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,

@@ -2,8 +2,37 @@
 
 #include "textkit/percent.hpp"
 #include "textkit/white_space.hpp"
+#include "urlkit/url.hpp"
 
 namespace solvane::signin {
+namespace {
+
+// A leading "//" would make the path a network-path reference to another host.
+void keep_one_leading_slash(std::string& path) {
+    std::size_t drop = 0;
+    while (path.size() - drop >= 2 && path.compare(drop, 2, "//") == 0) {
+        ++drop;
+    }
+    path.erase(0, drop);
+}
+
+// The path as the page's URL parser reads it on the home host, dot segments resolved: "/..//x"
+// and "/.//x" both read as "//x", which the one-leading-slash rule must see.
+std::string resolved_on_home_host(const std::string& path) {
+    constexpr std::string_view origin = "https://next-path.invalid";
+    static const auto base = urlkit::parse(std::string(origin) + "/");
+    if (!base) {
+        return "/";
+    }
+    const auto url = urlkit::parse(path, *base);
+    if (!url || url->hostname() != base->hostname() || url->port() != base->port()) {
+        return "/";
+    }
+    std::string href = url->href();
+    return href.substr(origin.size());
+}
+
+}  // namespace
 
 std::string percent_encode(std::string_view text) {
     return textkit::percent_encoded(text, textkit::all_but_unreserved_percent_encode_set);
@@ -34,13 +63,12 @@ std::string safe_next_path(std::string_view address) {
             candidate += c;
         }
     }
-    // A leading "//" would make the path a network-path reference to another host.
-    std::size_t drop = 0;
-    while (candidate.size() - drop >= 2 && candidate.compare(drop, 2, "//") == 0) {
-        ++drop;
-    }
-    candidate.erase(0, drop);
-    return candidate.empty() ? "/" : candidate;
+    // Once before the parser, which would read "//host" as a host, and once after it, since
+    // resolving dot segments can bring a "//" to the front.
+    keep_one_leading_slash(candidate);
+    std::string path = resolved_on_home_host(candidate);
+    keep_one_leading_slash(path);
+    return path.empty() ? "/" : path;
 }
 
 std::string session_url(std::string_view base_address, std::string_view ticket,
