@@ -18,7 +18,7 @@ if [ ! -d "$testdata" ] && [ "${SOLVANE_NO_SKIP:-}" = 1 ]; then
 fi
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j8
+cmake --build --preset fuzz -j "$(nproc)"
 
 seed_root="build/fuzz/seeds"
 if [ -d "$testdata" ]; then
