@@ -2,9 +2,12 @@
 // program then exits with skipped_exit_code (the test registration tells ctest it means
 // "skipped"), appends each skip and its reason to the file SOLVANE_SKIP_LOG names, and fails
 // outright when SOLVANE_NO_SKIP=1, as CI sets it, since there every part a test needs is present.
+// SOLVANE_SKIP_ALLOWED lists, separated by colons, the cases (Suite.Case) that may skip even
+// then: those the system under test cannot run at all, whatever is installed.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +86,19 @@ bool skips_forbidden() {
     return value != nullptr && std::string_view(value) == "1";
 }
 
+bool skip_allowed(std::string_view test) {
+    const char* value = std::getenv("SOLVANE_SKIP_ALLOWED");
+    std::string_view allowed = value != nullptr ? value : "";
+    while (!allowed.empty()) {
+        const auto colon = allowed.find(':');
+        if (allowed.substr(0, colon) == test) {
+            return true;
+        }
+        allowed = colon == std::string_view::npos ? "" : allowed.substr(colon + 1);
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,10 +115,13 @@ int main(int argc, char** argv) {
         log_skips(log_path, program, skips);
     }
     if (skips_forbidden()) {
-        std::cerr << program << ": " << skips.size()
-                  << " cases skipped, and SOLVANE_NO_SKIP=1 makes a skip fail; the first: "
-                  << skips.front().test << ": " << skips.front().reason << '\n';
-        return EXIT_FAILURE;
+        const auto forbidden =
+            std::ranges::find_if(skips, [](const Skip& skip) { return !skip_allowed(skip.test); });
+        if (forbidden != skips.end()) {
+            std::cerr << program << ": " << forbidden->test << " skipped (" << forbidden->reason
+                      << "), and SOLVANE_NO_SKIP=1 makes a skip fail\n";
+            return EXIT_FAILURE;
+        }
     }
     return skipped_exit_code;
 }

@@ -10,17 +10,19 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# name | filter | SOLVANE_NO_SKIP | expected status
-while IFS='|' read -r name filter no_skip expected; do
+# name | filter | SOLVANE_NO_SKIP | SOLVANE_SKIP_ALLOWED | expected status
+while IFS='|' read -r name filter no_skip allowed expected; do
   status=0
-  SOLVANE_SKIP_LOG="$work/$name.log" SOLVANE_NO_SKIP="$no_skip" \
+  SOLVANE_SKIP_LOG="$work/$name.log" SOLVANE_NO_SKIP="$no_skip" SOLVANE_SKIP_ALLOWED="$allowed" \
     "$program" --gtest_filter="$filter" >"$work/$name.out" 2>&1 || status=$?
   [ "$status" -eq "$expected" ] || fail "$name: exit status $status, expected $expected"
 done <<'CASES'
-all pass|Reporting.Passes||0
-a skip among passes|Reporting.Passes:Reporting.Skips||77
-a skip when skips are forbidden|Reporting.Skips|1|1
-a failure beside a skip|Reporting.Skips:Reporting.Fails||1
+all pass|Reporting.Passes|||0
+a skip among passes|Reporting.Passes:Reporting.Skips|||77
+a skip when skips are forbidden|Reporting.Skips|1||1
+an allowed skip when skips are forbidden|Reporting.Skips|1|Other.Case:Reporting.Skips|77
+a skip allowed only by a longer name|Reporting.Skips|1|Reporting.SkipsNot:Reporting|1
+a failure beside a skip|Reporting.Skips:Reporting.Fails|||1
 CASES
 
 expected_line="$(printf 'skipping_program\tReporting.Skips\tneeds a part that is missing')"
