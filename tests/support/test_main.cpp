@@ -103,16 +103,17 @@ bool skip_allowed(std::string_view test) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    if (RUN_ALL_TESTS() != 0) {
+    const bool failed = RUN_ALL_TESTS() != 0;
+    const auto skips = skipped_cases(*testing::UnitTest::GetInstance());
+    const std::string program = std::filesystem::path(argv[0]).stem().string();
+    if (const char* log_path = std::getenv("SOLVANE_SKIP_LOG"); log_path && !skips.empty()) {
+        log_skips(log_path, program, skips);
+    }
+    if (failed) {
         return EXIT_FAILURE;
     }
-    const auto skips = skipped_cases(*testing::UnitTest::GetInstance());
     if (skips.empty()) {
         return EXIT_SUCCESS;
-    }
-    const std::string program = std::filesystem::path(argv[0]).stem().string();
-    if (const char* log_path = std::getenv("SOLVANE_SKIP_LOG"); log_path != nullptr) {
-        log_skips(log_path, program, skips);
     }
     if (skips_forbidden()) {
         const auto forbidden =

@@ -28,6 +28,8 @@ CASES
 expected_line="$(printf 'skipping_program\tReporting.Skips\tneeds a part that is missing')"
 [ "$(cat "$work/a skip among passes.log" 2>/dev/null)" = "$expected_line" ] ||
   fail "the skip log holds '$(cat "$work/a skip among passes.log" 2>/dev/null)'"
+[ "$(cat "$work/a failure beside a skip.log" 2>/dev/null)" = "$expected_line" ] ||
+  fail "a failing run logged '$(cat "$work/a failure beside a skip.log" 2>/dev/null)'"
 [ ! -e "$work/all pass.log" ] || fail "a run without skips wrote a skip log"
 
 # The summary counts each case once and groups cases by reason.
