@@ -45,7 +45,8 @@ endif()
 
 # The test build signs its installer fixtures with a throwaway key pair made here, in the build
 # folder: one key under the publisher's name, whose public half the build embeds, and one under
-# another name. The private keys never leave the build folder.
+# another name. The private keys never leave the build folder. gpg is told that the names are
+# UTF-8; it would otherwise read them in the charset of the caller's locale.
 if(SOLVANE_TRUST_TEST_CERT AND SOLVANE_INSTALLER_KEY_FILE STREQUAL "")
   set(SOLVANE_TEST_GNUPG_HOME "${CMAKE_BINARY_DIR}/test-signing/gnupg" CACHE INTERNAL "")
   set(_publisher_key "${CMAKE_BINARY_DIR}/test-signing/publisher.asc")
@@ -57,15 +58,15 @@ if(SOLVANE_TRUST_TEST_CERT AND SOLVANE_INSTALLER_KEY_FILE STREQUAL "")
     file(CHMOD "${SOLVANE_TEST_GNUPG_HOME}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     foreach(_name "${SOLVANE_INSTALLER_PUBLISHER}" "Someone Else")
       execute_process(
-        COMMAND ${SOLVANE_GPG} --batch --homedir "${SOLVANE_TEST_GNUPG_HOME}" --pinentry-mode loopback
-                --passphrase "" --quick-gen-key "${_name}" ed25519 sign never
+        COMMAND ${SOLVANE_GPG} --batch --utf8-strings --homedir "${SOLVANE_TEST_GNUPG_HOME}"
+                --pinentry-mode loopback --passphrase "" --quick-gen-key "${_name}" ed25519 sign never
         RESULT_VARIABLE _gpg_result OUTPUT_QUIET ERROR_QUIET)
       if(NOT _gpg_result EQUAL 0)
         message(FATAL_ERROR "could not generate the test signing key '${_name}' with gpg")
       endif()
     endforeach()
     execute_process(
-      COMMAND ${SOLVANE_GPG} --batch --homedir "${SOLVANE_TEST_GNUPG_HOME}" --armor
+      COMMAND ${SOLVANE_GPG} --batch --utf8-strings --homedir "${SOLVANE_TEST_GNUPG_HOME}" --armor
               --export "=${SOLVANE_INSTALLER_PUBLISHER}"
       OUTPUT_FILE "${_publisher_key}.part" RESULT_VARIABLE _gpg_result ERROR_QUIET)
     execute_process(COMMAND ${SOLVANE_GPGCONF} --homedir "${SOLVANE_TEST_GNUPG_HOME}" --kill all

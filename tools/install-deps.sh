@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the shell needs.
-# Usage: tools/install-deps.sh run    what building and running the shell needs
-#        tools/install-deps.sh test   that, and what the tests, benchmarks and checks add
+# Installs the Debian 12 packages of one or more purposes; each tools/ script asks for its own.
+# Usage: tools/install-deps.sh GROUP...
+#   run      building and running the shell                         (tools/run-shell.sh)
+#   test     what the tests and benchmarks add to run               (tools/run-tests.sh: run test)
+#   fuzz     building the fuzz targets with clang 19, from run      (tools/run-fuzz.sh)
+#   format   the formatting check                                   (tools/check-format.sh)
+#   windows  the Windows cross build and wine                       (tools/run-windows-tests.sh)
 set -euo pipefail
 
 run_packages=(
@@ -11,20 +15,35 @@ run_packages=(
   libgpgme-dev libssl-dev gnupg gpg-agent
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev clang-format libx11-dev libxtst-dev
-  xvfb xauth x11-utils openbox dbus dbus-x11 gnome-keyring
-  python3 openssl iproute2 util-linux binutils clang-19 libclang-rt-19-dev
-  g++-mingw-w64-x86-64-posix wine wine64 googletest osslsigncode
+  libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libxtst-dev
+  xvfb x11-utils openbox dbus gnome-keyring
+  python3 openssl iproute2 util-linux binutils
+)
+# The fuzz preset configures the whole tree, so it needs the run group's libraries as well.
+fuzz_packages=("${run_packages[@]}" clang-19 libclang-rt-19-dev python3)
+format_packages=(clang-format)
+# The cross build takes ICU's and nlohmann json's headers from the host.
+windows_packages=(
+  cmake ninja-build g++-mingw-w64-x86-64-posix googletest libicu-dev nlohmann-json3-dev
+  wine wine64 osslsigncode openssl
 )
 
-case "${1:-}" in
-  run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: tools/install-deps.sh run|test" >&2; exit 2 ;;
-esac
+usage="usage: tools/install-deps.sh run|test|fuzz|format|windows ..."
+[ $# -gt 0 ] || { echo "$usage" >&2; exit 2; }
+packages=()
+for group in "$@"; do
+  case "$group" in
+    run) packages+=("${run_packages[@]}") ;;
+    test) packages+=("${test_packages[@]}") ;;
+    fuzz) packages+=("${fuzz_packages[@]}") ;;
+    format) packages+=("${format_packages[@]}") ;;
+    windows) packages+=("${windows_packages[@]}") ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

@@ -2,17 +2,23 @@
 # Builds the libFuzzer targets (preset fuzz: clang 19 with ASan and UBSan) and runs each for a
 # bounded time, and at most a bounded number of inputs when one is given, from its seeds: the
 # committed ones in fuzz/corpus/<name> and those taken from the conformance data
-# ($SOLVANE_TESTDATA_DIR, by default ../shared/testdata, when it is there).
+# ($SOLVANE_TESTDATA_DIR, by default ../shared/testdata, when it is there; with SOLVANE_NO_SKIP=1
+# it must be). Installs the fuzz group of tools/install-deps.sh first.
 # Usage: tools/run-fuzz.sh [seconds per target, default 30] [most inputs per target]
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
+bash tools/install-deps.sh fuzz
 seconds="${1:-30}"
 runs="${2:-}"
 testdata="${SOLVANE_TESTDATA_DIR:-../shared/testdata}"
+if [ ! -d "$testdata" ] && [ "${SOLVANE_NO_SKIP:-}" = 1 ]; then
+  echo "error: no conformance data at $testdata, and SOLVANE_NO_SKIP=1 makes a missing part fail" >&2
+  exit 1
+fi
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j8
+cmake --build --preset fuzz -j "$(nproc)"
 
 seed_root="build/fuzz/seeds"
 if [ -d "$testdata" ]; then

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install-deps.sh test
+bash tools/install-deps.sh windows
 cmake --preset windows-test
 cmake --build --preset windows-test -j "$(nproc)"
 
@@ -21,4 +21,4 @@ trap cleanup EXIT
 # The prefix is made once, before the tests share it.
 wineboot --init >/dev/null 2>&1
 wineserver -w
-ctest --preset windows-test -j "$(nproc)" "$@"
+bash tools/report-skips.sh ctest --preset windows-test -j "$(nproc)" "$@"

@@ -247,9 +247,12 @@ std::optional<int> ShellRun::wait_for_exit(int timeout_ms) {
 
 namespace {
 
+// xprop prints text properties in the charset of its locale, so it is given a UTF-8 one
+// whatever the caller's; window titles are then compared byte for byte.
 std::string xprop(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"LC_ALL=C.UTF-8", "xprop"});
     auto outcome =
-        platform::run_and_wait(platform::ProcessSpec{.program = "xprop",
+        platform::run_and_wait(platform::ProcessSpec{.program = "env",
                                                      .arguments = std::move(arguments),
                                                      .output = platform::StreamMode::capture,
                                                      .error = platform::StreamMode::null});

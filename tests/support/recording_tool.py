@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/python3 -Xutf8
 """Stands in for a program in tests: started through a link named like that program (which,
 spd-say), it appends one JSON line about the run to the file named by SOLVANE_TEST_TOOL_LOG:
 the program's name, its arguments and what its three standard streams are connected to.

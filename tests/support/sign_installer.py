@@ -25,9 +25,10 @@ def detached_signature(homedir, signer, data, armor):
         ring = os.path.join(work, "gnupg")
         shutil.copytree(homedir, ring, ignore=shutil.ignore_patterns("S.*", "*.lock"))
         os.chmod(ring, 0o700)
-        command = ["gpg", "--batch", "--homedir", ring, "--pinentry-mode", "loopback",
-                   "--passphrase", "", "--local-user", "=" + signer, "--detach-sign",
-                   "--output", "-"]
+        # Names on gpg's command line are read as UTF-8, not in the charset of the locale.
+        command = ["gpg", "--batch", "--utf8-strings", "--homedir", ring,
+                   "--pinentry-mode", "loopback", "--passphrase", "", "--local-user", "=" + signer,
+                   "--detach-sign", "--output", "-"]
         if armor:
             command.append("--armor")
         try:

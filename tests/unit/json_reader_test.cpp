@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "json_reference.hpp"
+#include "testdata.hpp"
 
 namespace {
 
@@ -44,7 +45,7 @@ void expect_as_library(const std::string& text, const std::string& name) {
 }
 
 TEST(JsonReader, MatchesTheJsonLibraryOnJsonTestSuite) {
-    const auto dir = std::filesystem::path(SOLVANE_TESTDATA_DIR) / "JSONTestSuite" / "test_parsing";
+    const auto dir = solvane::testing::testdata_dir() / "JSONTestSuite" / "test_parsing";
     if (!std::filesystem::is_directory(dir)) {
         GTEST_SKIP() << dir << " is not there; this test needs it";
     }

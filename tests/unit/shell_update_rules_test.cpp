@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chunk_data.hpp"
+#include "testdata.hpp"
 #include "update_commands.hpp"
 #include "update_rules.hpp"
 
@@ -147,7 +148,7 @@ TEST(DecodeChunkData, FollowsTheLenientRules) {
 }
 
 TEST(DecodeChunkData, DecodesTheVectorsOfRfc4648) {
-    const auto file = std::filesystem::path(SOLVANE_TESTDATA_DIR) / "base64-rfc4648.txt";
+    const auto file = solvane::testing::testdata_dir() / "base64-rfc4648.txt";
     std::ifstream in(file);
     if (!in) {
         GTEST_SKIP() << "no conformance data at " << file;

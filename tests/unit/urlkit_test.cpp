@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "testdata.hpp"
 #include "urlkit/url.hpp"
 
 namespace {
@@ -19,7 +20,7 @@ namespace {
 using nlohmann::json;
 
 const std::filesystem::path wpt_url_dir =
-    std::filesystem::path(SOLVANE_TESTDATA_DIR) / "wpt" / "url" / "resources";
+    solvane::testing::testdata_dir() / "wpt" / "url" / "resources";
 
 std::optional<json> read_json(const std::filesystem::path& path) {
     std::ifstream file(path);
