@@ -62,7 +62,7 @@ private:
     // Centres the window's frame in the work area for a client area of `width` by `height`.
     void center(int width, int height);
     // Hands a failed navigation to the window's handlers; true when one of them took it.
-    bool report_failure(NavigationFailure failure);
+    bool report_failure(const NavigationFailure& failure);
     // A page that came with an HTTP error status counts as a failed load.
     void report_http_error();
 
@@ -193,16 +193,16 @@ gboolean GtkNativeWindow::on_tls_errors(WebKitWebView*, gchar*, GTlsCertificate*
 gboolean GtkNativeWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri,
                                          GError* error, gpointer self) {
     GtkNativeWindow& native = *self_of(self);
-    NavigationFailure failure{
+    const NavigationFailure failure{
         .uri = failing_uri != nullptr ? failing_uri : "",
         .web_error_status = web_error_status(error, native.tls_errors_),
         .cancelled = is_cancellation(error),
     };
     native.tls_errors_.reset();
-    return native.report_failure(std::move(failure)) ? TRUE : FALSE;
+    return native.report_failure(failure) ? TRUE : FALSE;
 }
 
-bool GtkNativeWindow::report_failure(NavigationFailure failure) {
+bool GtkNativeWindow::report_failure(const NavigationFailure& failure) {
     auto state = state_.lock();
     return state && state->dispatch_navigation_failure(failure);
 }
