@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -39,6 +40,11 @@ constexpr Rgb offline_background{0x0b, 0x12, 0x20};
 constexpr Rgb retry_button{0x2f, 0x8f, 0x5b};
 constexpr Rgb heading_text{0xe6, 0xed, 0xf6};
 constexpr Rgb error_line_text{0x56, 0x65, 0x7d};
+
+// The server's own error page, in a colour that the offline page never shows.
+constexpr Rgb server_error_page{0xff, 0x00, 0xff};
+const std::string server_error_html =
+    "<!doctype html><body style=\"margin:0;height:100vh;background:#ff00ff\">down</body>";
 
 // The panel address: a page that reports where it is and how much history lies behind it.
 const std::string panel_page = R"(<!doctype html><meta charset="utf-8"><script>
@@ -162,14 +168,25 @@ protected:
     static std::optional<FakeServer> platform_up() {
         auto server = FakeServer::start({443, 8443});
         if (server) {
-            server->script(
-                ScriptedReply{.method = "GET",
-                              .path = "/app/solvane",
-                              .status = 200,
-                              .body = panel_page,
-                              .headers = {{"Content-Type", "text/html; charset=utf-8"}}});
+            answer_panel(*server, 200, panel_page);
         }
         return server;
+    }
+
+    // From now on the panel address is answered with `status` and `page`.
+    static void answer_panel(const FakeServer& server, int status, const std::string& page) {
+        server.script(ScriptedReply{.method = "GET",
+                                    .path = "/app/solvane",
+                                    .status = status,
+                                    .body = page,
+                                    .headers = {{"Content-Type", "text/html; charset=utf-8"}}});
+    }
+
+    static std::size_t panel_requests(const FakeServer& server) {
+        const nlohmann::json requests = server.requests();
+        return static_cast<std::size_t>(std::ranges::count_if(
+            requests,
+            [](const nlohmann::json& request) { return request["path"] == "/app/solvane"; }));
     }
 
     static void expect_panel_loaded(const FakeServer& server, const ShellRun& run) {
@@ -228,6 +245,35 @@ TEST_F(ShellOffline, RetryGoesBackToTheStartAddressAtOnce) {
     ASSERT_TRUE(server) << "the fake platform server did not start";
     ASSERT_TRUE(eventually([&] { return find_colour(window->id, retry_button).pixels > 0; }, 5s));
     button = find_colour(window->id, retry_button);
+    ASSERT_TRUE(click_at(button.x, button.y));
+    expect_panel_loaded(*server, *run);
+}
+
+TEST_F(ShellOffline, AnHttpErrorAnswerShowsTheOfflinePageUntilThePanelLoads) {
+    auto server = FakeServer::start({443, 8443});
+    ASSERT_TRUE(server) << "the fake platform server did not start";
+    answer_panel(*server, 404, server_error_html);
+    auto run = ShellRun::start({});
+    ASSERT_TRUE(run);
+    auto window = offline_window(*run);
+    ASSERT_TRUE(window) << "a 404 answer leaves the server's page";
+    EXPECT_EQ(find_colour(window->id, server_error_page).pixels, 0);
+
+    // A proxy's 503 on the timer's retry brings a fresh offline page.
+    answer_panel(*server, 503, server_error_html);
+    const std::size_t before = panel_requests(*server);
+    ASSERT_TRUE(eventually([&] { return panel_requests(*server) > before; }, 15s))
+        << "the timer brought no retry";
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(find_colour(window->id, server_error_page).pixels, 0)
+        << "a 503 answer leaves the server's page";
+    ASSERT_TRUE(offline_window(*run));
+
+    // Once the panel answers, Retry brings it.
+    server->reset();
+    answer_panel(*server, 200, panel_page);
+    const auto button = find_colour(window->id, retry_button);
+    ASSERT_GT(button.pixels, 0);
     ASSERT_TRUE(click_at(button.x, button.y));
     expect_panel_loaded(*server, *run);
 }

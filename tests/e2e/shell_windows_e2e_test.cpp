@@ -110,6 +110,19 @@ std::vector<ClientWindow> windows_named(pid_t pid, const std::string& name) {
     return found;
 }
 
+// Waits (bounded) for a window of `pid` with that name.
+std::optional<ClientWindow> wait_for_window_named(pid_t pid, const std::string& name) {
+    std::optional<ClientWindow> window;
+    eventually([&] {
+        auto found = windows_named(pid, name);
+        if (!found.empty()) {
+            window = found.front();
+        }
+        return window.has_value();
+    });
+    return window;
+}
+
 class ShellWindows : public ShellE2eTest {
 protected:
     // Lets the page go on past the step of that name.
@@ -286,7 +299,8 @@ TEST_F(ShellWindows, OpenWindowOpensFocusesAndRefusesPanelWindows) {
     EXPECT_TRUE(client(main_window->id));
 }
 
-// The webview's own error page of this build shows neither of the offline page's colours.
+// The webview's own error page of this build, and a server's error page, show neither of the
+// offline page's colours.
 TEST_F(ShellWindows, APanelWindowThatFailsToLoadKeepsTheWebviewsOwnErrorPage) {
     auto run = ShellRun::start({"https://localhost/pages/shell_open_window.html"});
     ASSERT_TRUE(run);
@@ -297,18 +311,30 @@ TEST_F(ShellWindows, APanelWindowThatFailsToLoadKeepsTheWebviewsOwnErrorPage) {
     auto unreachable = report("unreachable", *run);
     ASSERT_TRUE(unreachable);
     EXPECT_EQ(*unreachable, null_reply);
-    std::optional<ClientWindow> window;
-    ASSERT_TRUE(eventually([&] {
-        auto found = windows_named(run->pid(), "Unreachable");
-        if (!found.empty()) {
-            window = found.front();
-        }
-        return window.has_value();
-    }));
+    const std::optional<ClientWindow> window = wait_for_window_named(run->pid(), "Unreachable");
+    ASSERT_TRUE(window);
     // Long enough for the refused connection to fail and its page to be drawn.
     std::this_thread::sleep_for(3s);
     EXPECT_EQ(find_colour(window->id, {0x0b, 0x12, 0x20}).pixels, 0);
     EXPECT_EQ(find_colour(window->id, {0x2f, 0x8f, 0x5b}).pixels, 0);
+
+    // A page the server answers with "not found" stays as the server sent it.
+    server_->script(ScriptedReply{
+        .method = "GET",
+        .path = "/pages/shell_missing.html",
+        .status = 404,
+        .body = "<!doctype html><body style=\"margin:0;height:100vh;background:#ff00ff\">",
+        .headers = {{"Content-Type", "text/html"}}});
+    go("unreachable");
+    auto missing = report("missing", *run);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(*missing, null_reply);
+    const std::optional<ClientWindow> missing_window = wait_for_window_named(run->pid(), "Missing");
+    ASSERT_TRUE(missing_window);
+    EXPECT_TRUE(eventually([&] {
+        return find_colour(missing_window->id, {0xff, 0x00, 0xff}).pixels > 10000;
+    })) << "the server's page is shown";
+    EXPECT_EQ(find_colour(missing_window->id, {0x0b, 0x12, 0x20}).pixels, 0);
 }
 
 }  // namespace

@@ -338,6 +338,51 @@ TEST_F(FrameworkWebview, AFailedLoadCanBeReplacedByTheApplicationsOwnPage) {
     EXPECT_TRUE(untrusted->requests().empty()) << "nothing passed a failed handshake";
 }
 
+TEST_F(FrameworkWebview, APageAnsweredWithAnHttpErrorIsAFailedLoad) {
+    const struct {
+        const char* name;
+        std::optional<int> http_status;  // none: the server's own "not found"
+        int status;
+    } cases[] = {
+        {"not found", std::nullopt, framework::web_error::error_http_invalid_server_response},
+        {"service unavailable", 503, framework::web_error::error_http_invalid_server_response},
+        {"needs authentication", 401,
+         framework::web_error::valid_authentication_credentials_required},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_->reset();
+        const std::string address = server_->base_url() + "/framework_error?x=1";
+        if (c.http_status) {
+            server_->script({.method = "GET",
+                             .path = "/framework_error",
+                             .status = *c.http_status,
+                             .body = "<!doctype html><p>the server's own error page</p>",
+                             .headers = {{"Content-Type", "text/html"}}});
+        }
+        const Run run = run_app(address, {"offline"}, /*exits_by_itself=*/true,
+                                {"--offline-report", server_->base_url()});
+        ASSERT_FALSE(run.reports.at(0).is_null()) << "the replacement page never reported";
+        const json& r = run.reports[0];
+        EXPECT_EQ(r["status"], c.status);
+        EXPECT_EQ(r["cancelled"], false);
+        EXPECT_EQ(r["uri"], address);
+        EXPECT_EQ(r["order"], json({"init-1", "init-2"})) << "init scripts run in the replacement";
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(server_->wait_reports("offline", 0ms).size(), 1u)
+            << "the replacement page itself does not count as failed";
+    }
+}
+
+TEST_F(FrameworkWebview, AFrameAnsweredWithAnHttpErrorLeavesThePage) {
+    const Run run = run_app(page("framework_error_frame_host.html"), {"error_frame_host"},
+                            /*exits_by_itself=*/true, {"--offline-report", server_->base_url()});
+    ASSERT_FALSE(run.reports.at(0).is_null()) << "the page never reported";
+    EXPECT_EQ(run.reports[0]["href"], page("framework_error_frame_host.html"));
+    EXPECT_TRUE(server_->wait_reports("offline", 0ms).empty()) << "no failure was reported";
+    EXPECT_EQ(run.exit_status, 0);
+}
+
 TEST_F(FrameworkWebview, AFailedSetupEndsTheProcessWithItsMessage) {
     const Run run = run_app(page("framework_window.html"), {}, true, {"--fail-setup"});
     EXPECT_EQ(run.exit_status, 1);

@@ -1,5 +1,6 @@
 // The one table from failed loads to web error statuses: each GLib error domain and code maps
-// to its status, and every kind of cancellation is status 14, which brings up no error page.
+// to its status, and every kind of cancellation is status 14, which brings up no error page;
+// a page answered with an HTTP error status is a failed load too.
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,32 @@ TEST(WebErrorStatus, MapsEachLoadErrorToItsStatus) {
         g_error_free(error);
     }
     EXPECT_EQ(web_error_status(nullptr, std::nullopt), web_error::unknown);
+}
+
+TEST(HttpErrorStatus, EveryStatusFrom400OnIsAFailureWithItsWebErrorStatus) {
+    const struct {
+        unsigned http_status;
+        std::optional<int> status;
+    } cases[] = {
+        {0, std::nullopt},  // no HTTP answer (a local page, a page given as text)
+        {200, std::nullopt},
+        {204, std::nullopt},
+        {304, std::nullopt},
+        {399, std::nullopt},
+        {400, 8},
+        {401, 17},  // the server asks for sign-in
+        {403, 8},
+        {404, 8},
+        {407, 18},  // the proxy asks for sign-in
+        {500, 8},
+        {502, 8},  // a proxy's answer for a server it cannot reach
+        {503, 8},
+        {599, 8},
+        {999, 8},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(http_error_status(c.http_status), c.status) << c.http_status;
+    }
 }
 
 }  // namespace

@@ -28,6 +28,38 @@ std::string line(const std::string& page, int n) {
     return page.substr(start, page.find('\n', start) - start);
 }
 
+// The page for the title "Solvane" up to the status of its error line (one page line to a
+// source line); the rest of the error line and the script up to the start address; the end of
+// the script.
+// clang-format off
+constexpr std::string_view page_top =
+    "<!doctype html><html lang=\"fa\" dir=\"rtl\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n"
+    "<title>Solvane</title><style>\n"
+    "html,body{margin:0;height:100%;background:#0b1220;color:#e6edf6;font-family:Vazirmatn,\"Segoe UI\",Tahoma,sans-serif}\n"
+    "main{min-height:100%;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:14px;padding:24px;text-align:center}\n"
+    "h1{font-size:22px;margin:0} p{margin:0;color:#9fb0c8;line-height:1.9;max-width:520px} .en{direction:ltr;font-size:13px;color:#7f8ea6}\n"
+    "button{margin-top:8px;padding:10px 26px;border-radius:12px;border:0;background:#2f8f5b;color:#fff;font-size:15px;cursor:pointer}\n"
+    "small{color:#56657d;direction:ltr}\n"
+    "</style></head><body><main>\n"
+    "<div style=\"font-size:44px\">\U0001f4e1</div>\n"
+    "<h1>Solvane</h1>\n"
+    "<p>\u0628\u0647 \u06a9\u0627\u0631\u0633\u0627\u0632\u0650 \u0627\u0648\u0631\u0645\u0644 \u062f\u0633\u062a\u0631\u0633\u06cc \u0646\u06cc\u0633\u062a. \u067e\u06cc\u0648\u0646\u062f\u0650 \u0627\u06cc\u0646\u062a\u0631\u0646\u062a \u0631\u0627 \u0628\u0631\u0631\u0633\u06cc \u06a9\u0646\u06cc\u062f\u061b \u0647\u0631 \u062f\u0647 \u062b\u0627\u0646\u06cc\u0647 \u062e\u0648\u062f\u0645\u0627\u0646 \u062f\u0648\u0628\u0627\u0631\u0647 \u0645\u06cc\u200c\u06a9\u0648\u0634\u06cc\u0645.</p>\n"
+    "<p class=\"en\">The Ormel server cannot be reached. Check the internet connection \u2014 we retry every 10 seconds.</p>\n"
+    "<button id=\"r\">\u062f\u0648\u0628\u0627\u0631\u0647 \u0628\u06a9\u0648\u0634 \u00b7 Retry</button>\n"
+    "<small>\u06a9\u062f\u0650 \u062e\u0637\u0627 \u00b7 error ";
+// clang-format on
+constexpr std::string_view page_middle = "</small>\n</main><script>\nvar U=";
+constexpr std::string_view page_bottom =
+    ";function go(){location.replace(U);}\n"
+    "document.getElementById('r').onclick=go;setInterval(go,10000);\n"
+    "</script></body></html>";
+
+// The whole page for the title "Solvane", a status and the start address as a script literal.
+std::string expected_page(std::string_view status, std::string_view address_literal) {
+    return std::string(page_top) + std::string(status) + std::string(page_middle) +
+           std::string(address_literal) + std::string(page_bottom);
+}
+
 TEST(HtmlEscape, EscapesInItsOrderAndLeavesTheApostrophe) {
     struct Case {
         const char* text;
@@ -71,17 +103,7 @@ TEST(OfflinePage, IsTheTemplateFilledAsEighteenLinesWithoutCarriageReturns) {
     EXPECT_EQ(count(page, "\n"), 17u);
     EXPECT_FALSE(page.ends_with('\n'));
     EXPECT_EQ(page.find('\r'), std::string::npos);
-    EXPECT_EQ(line(page, 2), "<title>Solvane</title><style>");
-    EXPECT_EQ(line(page, 10), "<h1>Solvane</h1>");
-    EXPECT_EQ(line(page, 13),
-              "<button id=\"r\">\u062f\u0648\u0628\u0627\u0631\u0647 "
-              "\u0628\u06a9\u0648\u0634 \u00b7 Retry</button>");
-    EXPECT_EQ(line(page, 14),
-              "<small>\u06a9\u062f\u0650 \u062e\u0637\u0627 \u00b7 error 12</small>");
-    EXPECT_EQ(line(page, 16),
-              "var U=\"https://h/app/solvane?a=1&b=2\";function go(){location.replace(U);}");
-    EXPECT_EQ(line(page, 17), "document.getElementById('r').onclick=go;setInterval(go,10000);");
-    EXPECT_EQ(line(page, 18), "</script></body></html>");
+    EXPECT_EQ(page, expected_page("12", R"("https://h/app/solvane?a=1&b=2")"));
     EXPECT_NE(line(page, 11).find("\u0645\u06cc\u200c\u06a9\u0648\u0634\u06cc\u0645"),
               std::string::npos)
         << "the zero-width non-joiner of the Persian message";
@@ -101,7 +123,8 @@ TEST(OfflinePage, AStartAddressThatTriesToBreakOutStaysInsideItsString) {
     EXPECT_EQ(count(page, "<script>"), 1u);
     EXPECT_EQ(count(page, "\n"), 17u) << "the line feed is escaped";
     EXPECT_EQ(line(page, 16),
-              "var U=" + script_string_literal(address) + ";function go(){location.replace(U);}");
+              R"(var U="https://h/?q=\"x\\y\nz\u003c/script>\u003cscript>alert(1)//";)"
+              "function go(){location.replace(U);}");
     EXPECT_EQ(line(page, 16).find("&quot;"), std::string::npos) << "no character reference";
 }
 
@@ -151,24 +174,24 @@ TEST(OfflinePageFor, EveryFailureButACancelledOneBringsThePage) {
     const OfflinePageState state{"Solvane", "https://h/app/solvane"};
     struct Case {
         int status;
-        bool shown;
+        const char* shown_status;  // none: no page
     };
-    const Case cases[] = {{framework::web_error::operation_canceled, false},
-                          {framework::web_error::cannot_connect, true},
-                          {framework::web_error::host_name_not_resolved, true},
-                          {framework::web_error::certificate_is_invalid, true},
-                          {framework::web_error::unknown, true}};
+    const Case cases[] = {{framework::web_error::operation_canceled, nullptr},
+                          {framework::web_error::cannot_connect, "12"},
+                          {framework::web_error::host_name_not_resolved, "13"},
+                          {framework::web_error::certificate_is_invalid, "5"},
+                          {framework::web_error::error_http_invalid_server_response, "8"},
+                          {framework::web_error::unknown, "0"}};
     for (const auto& c : cases) {
         const framework::NavigationFailure failure{
             .uri = "https://h/app/solvane?handoff",
             .web_error_status = c.status,
             .cancelled = c.status == framework::web_error::operation_canceled};
         auto page = offline_page_for(state, failure);
-        ASSERT_EQ(page.has_value(), c.shown) << c.status;
+        ASSERT_EQ(page.has_value(), c.shown_status != nullptr) << c.status;
         if (page) {
-            EXPECT_EQ(*page, offline_page(state, c.status));
-            EXPECT_NE(page->find("var U=\"https://h/app/solvane\";"), std::string::npos)
-                << "the retry goes to the start address, not the failed one";
+            // The retry goes to the start address, not to the failed one.
+            EXPECT_EQ(*page, expected_page(c.shown_status, R"("https://h/app/solvane")"));
         }
     }
 }

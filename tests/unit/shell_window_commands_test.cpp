@@ -7,7 +7,6 @@
 #include <variant>
 #include <vector>
 
-#include "panel_address.hpp"
 #include "script_reader.hpp"
 #include "window_commands.hpp"
 
@@ -214,9 +213,12 @@ TEST(PanelInitScript, AScriptReadsThePanelAddressBack) {
 }
 
 TEST(PanelWindowSpec, IsBuiltFromTheRequestWithTheBuildClampsAndNoMinimum) {
-    auto address = panel_window_address("HTTPS://localhost:8443/game?x=1", PANEL_URL);
+    // A panel host that no build has, so that nothing here depends on the build's own.
+    auto address =
+        panel_window_address("HTTPS://panel.example:8443/game?x=1",
+                             "https://panel.example/app/solvane?standalone=1&sv=1.0.0.2");
     ASSERT_TRUE(address);
-    const OpenWindowRequest request{.url = "HTTPS://localhost:8443/game?x=1",
+    const OpenWindowRequest request{.url = "HTTPS://panel.example:8443/game?x=1",
                                     .width = 200,
                                     .height = std::nullopt,
                                     .label = "private game/1",
@@ -225,7 +227,7 @@ TEST(PanelWindowSpec, IsBuiltFromTheRequestWithTheBuildClampsAndNoMinimum) {
     EXPECT_EQ(spec.label, "privategame1");
     ASSERT_TRUE(std::holds_alternative<framework::ExternalUrl>(spec.address));
     EXPECT_EQ(std::get<framework::ExternalUrl>(spec.address).url,
-              "https://localhost:8443/game?x=1");
+              "https://panel.example:8443/game?x=1");
     EXPECT_EQ(spec.title, "\u0627\u0648\u0631\u0645\u0644");
     EXPECT_EQ(spec.inner_size, (LogicalSize{480, 800}));
     EXPECT_EQ(spec.min_inner_size, std::nullopt);
@@ -233,7 +235,11 @@ TEST(PanelWindowSpec, IsBuiltFromTheRequestWithTheBuildClampsAndNoMinimum) {
     EXPECT_FALSE(spec.maximized);
     EXPECT_TRUE(spec.visible);
     ASSERT_EQ(spec.init_scripts.size(), 1u);
-    EXPECT_EQ(spec.init_scripts[0], panel_init_script(PANEL_URL));
+    EXPECT_EQ(
+        spec.init_scripts[0],
+        "window.__OM_PANEL_URL=\"https://panel.example/app/solvane?standalone=1&sv=1.0.0.2\";\n" +
+            std::string(BRIDGE_SCRIPT))
+        << "the panel address, never the requested one, then the bridge";
     EXPECT_EQ(spec.init_scripts[0].find(request.url), std::string::npos);
 }
 

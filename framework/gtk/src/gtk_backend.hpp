@@ -69,5 +69,8 @@ void install_file_drop_handler(WebKitWebView* webview,
 // problems reported just before the failure, when there were any.
 int web_error_status(const GError* error, std::optional<GTlsCertificateFlags> tls_errors);
 bool is_cancellation(const GError* error);
+// The web error status of a page the server answered with an HTTP error (400 and above), which
+// counts as a failed load; none for any other HTTP status.
+std::optional<int> http_error_status(unsigned http_status);
 
 }  // namespace framework::gtk

@@ -1,5 +1,6 @@
-// Failed loads, told apart by their GLib error domain and code and mapped to the web error
-// status numbers that applications show (window.hpp, web_error).
+// Failed loads, told apart by their GLib error domain and code, or by the HTTP status of the
+// answer, and mapped to the web error status numbers that applications show (window.hpp,
+// web_error).
 #include <libsoup/soup.h>
 
 #include "framework/window.hpp"
@@ -94,6 +95,21 @@ int web_error_status(const GError* error, std::optional<GTlsCertificateFlags> tl
         return tls_status(tls_errors);
     }
     return web_error::unexpected_error;
+}
+
+std::optional<int> http_error_status(unsigned http_status) {
+    if (http_status < 400) {
+        return std::nullopt;
+    }
+    switch (http_status) {
+        case 401:
+            return web_error::valid_authentication_credentials_required;
+        case 407:
+            return web_error::valid_proxy_authentication_required;
+        default:
+            // The server was reached and answered, but with no usable page.
+            return web_error::error_http_invalid_server_response;
+    }
 }
 
 }  // namespace framework::gtk

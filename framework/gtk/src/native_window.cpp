@@ -1,5 +1,6 @@
 // One top-level GTK window holding one WebKit webview: built from a WindowSpec, operated on
-// the UI thread, reporting focus, destruction and failed loads to the window's handlers.
+// the UI thread, reporting focus, destruction and failed loads (HTTP error pages among them) to
+// the window's handlers.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -60,6 +61,10 @@ private:
     int scale() const { return gtk_widget_get_scale_factor(window_); }
     // Centres the window's frame in the work area for a client area of `width` by `height`.
     void center(int width, int height);
+    // Hands a failed navigation to the window's handlers; true when one of them took it.
+    bool report_failure(const NavigationFailure& failure);
+    // A page that came with an HTTP error status counts as a failed load.
+    void report_http_error();
 
     static void on_destroy(GtkWidget* widget, gpointer self);
     static gboolean on_focus_in(GtkWidget* widget, GdkEventFocus* event, gpointer self);
@@ -173,6 +178,8 @@ gboolean GtkNativeWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpo
 void GtkNativeWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     if (event == WEBKIT_LOAD_STARTED) {
         self_of(self)->tls_errors_.reset();
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
+        self_of(self)->report_http_error();
     }
 }
 
@@ -186,17 +193,38 @@ gboolean GtkNativeWindow::on_tls_errors(WebKitWebView*, gchar*, GTlsCertificate*
 gboolean GtkNativeWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri,
                                          GError* error, gpointer self) {
     GtkNativeWindow& native = *self_of(self);
-    auto state = native.state_.lock();
-    if (!state) {
-        return FALSE;
-    }
     const NavigationFailure failure{
         .uri = failing_uri != nullptr ? failing_uri : "",
         .web_error_status = web_error_status(error, native.tls_errors_),
         .cancelled = is_cancellation(error),
     };
     native.tls_errors_.reset();
-    return state->dispatch_navigation_failure(failure) ? TRUE : FALSE;
+    return native.report_failure(failure) ? TRUE : FALSE;
+}
+
+bool GtkNativeWindow::report_failure(const NavigationFailure& failure) {
+    auto state = state_.lock();
+    return state && state->dispatch_navigation_failure(failure);
+}
+
+void GtkNativeWindow::report_http_error() {
+    // The main resource of the top frame only: subframes and the page's own requests never
+    // come here.
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(webview_);
+    WebKitURIResponse* response =
+        resource != nullptr ? webkit_web_resource_get_response(resource) : nullptr;
+    if (response == nullptr) {
+        return;
+    }
+    const std::optional<int> status =
+        http_error_status(webkit_uri_response_get_status_code(response));
+    if (!status) {
+        return;
+    }
+    const char* uri = webkit_web_view_get_uri(webview_);
+    // Without a handler that takes it, the server's own error page stays.
+    static_cast<void>(report_failure(
+        {.uri = uri != nullptr ? uri : "", .web_error_status = *status, .cancelled = false}));
 }
 
 gboolean destroy_widget_later(gpointer widget) {

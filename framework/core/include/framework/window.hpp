@@ -129,7 +129,9 @@ public:
 
     // Handlers run on the UI thread.
     void on_window_event(std::function<void(const WindowEvent&)> handler) const;
-    // Return true to suppress the webview's built-in error page.
+    // Called for each failed top-level navigation: one the engine could not complete, and one
+    // whose page came with an HTTP error status (400 and above), which is shown by then. Return
+    // true to suppress the webview's built-in error page.
     void on_navigation_failed(std::function<bool(const NavigationFailure&)> handler) const;
 
     // Runs `work` on the UI thread (directly when called there). False when it cannot be handed
