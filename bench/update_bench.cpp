@@ -78,7 +78,8 @@ int main() {
                     })
         .setup([](const framework::ShellHandle& app) {
             app.manage(solvane::shell::UpdateSlot{});
-            return solvane::bench::open_bench_window(app, "update bench", "update_bench.html");
+            return solvane::bench::open_bench_window(app, "update bench",
+                                                     framework::EmbeddedPage{"update_bench.html"});
         });
     return solvane::bench::run_bench(builder);
 }
