@@ -1,7 +1,7 @@
 // The installer hand-over from a page: 64 MiB in 1 MiB pieces through the shell's
-// ormel_update_begin and ormel_update_chunk, against a bare scheme that takes the same
-// payloads and answers with their size, in the same webview and run. Prints both times, their
-// throughput ratio (bare time / hand-over time; the goal is at least 0.8) and the longest time
+// ormel_update_begin and ormel_update_chunk, against a bare scheme that reads the same
+// payloads whole and answers null, in the same webview and run. Prints both times, their
+// throughput ratio (bare time / hand-over time; the goal is at least 0.85) and the longest time
 // one piece held the UI thread. Writes TMPDIR/ormel-update/bench.AppImage.
 // Needs an X display: bash tools/test-session.sh build/<dir>/bench/update_bench
 #include <algorithm>
@@ -50,7 +50,7 @@ bool handle(framework::CommandCall& call) {
         std::printf("  shell hand-over    %8.1f ms (%d progress events seen)\n", ours,
                     results.value("events", 0));
         std::printf("  bare scheme        %8.1f ms\n", bare);
-        std::printf("  ratio              %8.2f   (bare / hand-over; goal >= 0.80)\n",
+        std::printf("  ratio              %8.2f   (bare / hand-over; goal >= 0.85)\n",
                     ours > 0 ? bare / ours : 0.0);
         std::printf("  longest UI hold    %8.1f ms (one piece)\n", longest_chunk_us / 1000.0);
         std::fflush(stdout);
@@ -73,8 +73,7 @@ int main() {
         .invoke_handler(handle)
         .uri_scheme("bench",
                     [](const framework::SchemeRequest& request) {
-                        return solvane::bench::bare_reply(request,
-                                                          std::to_string(request.body.size()));
+                        return solvane::bench::bare_reply(request, "null");
                     })
         .setup([](const framework::ShellHandle& app) {
             app.manage(solvane::shell::UpdateSlot{});
