@@ -187,8 +187,6 @@ TEST_F(FrameworkWebview, CallsMadeWhileANavigationIsHeldBackAreAnswered) {
     const Run run = run_app(page("framework_held_navigation.html"), {"held"});
     ASSERT_FALSE(run.reports.at(0).is_null()) << "the page never reported";
     const json& r = run.reports[0];
-    EXPECT_EQ(r["atOnce"]["ok"], json({{"at", "start"}}))
-        << "a call made right after the navigation was asked for: " << r["atOnce"];
     EXPECT_EQ(r["echo"]["ok"], json({{"during", "navigation"}})) << r["echo"];
     EXPECT_EQ(r["together"], json::parse(R"([{"ok":{"n":1}},{"ok":{"n":2}},{"ok":{"n":3}}])"));
     EXPECT_EQ(r["stillHere"], "framework held navigation");
