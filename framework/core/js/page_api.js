@@ -62,7 +62,8 @@
   // name that cannot be encoded reject it too.
   function invoke(cmd, args) {
     let request;
-    let released;
+    let bytes;
+    let keepalive;
     try {
       let body;
       let type;
@@ -73,8 +74,8 @@
         body = stringify(args === undefined ? {} : args);
         type = 'application/json';
       }
-      const bytes = leaving ? bodyBytes(body) : Infinity;
-      const keepalive = keepaliveInFlight + bytes <= keepaliveQuota;
+      bytes = leaving ? bodyBytes(body) : Infinity;
+      keepalive = keepaliveInFlight + bytes <= keepaliveQuota;
       request = fetchRequest(endpoint + encode(String(cmd)), {
         method: 'POST',
         body: body,
@@ -86,15 +87,9 @@
       if (keepalive) {
         keepaliveInFlight += bytes;
       }
-      released = function () {
-        if (keepalive) {
-          keepaliveInFlight -= bytes;
-        }
-      };
     } catch (error) {
       return Promise.reject(errorText(error));
     }
-    // A keepalive call counts against the quota until its answer has been read whole.
     const answer = request.then(
       function (response) {
         return response.text().then(function (text) {
@@ -107,7 +102,13 @@
       function (error) {
         throw errorText(error);
       });
-    answer.then(released, released);
+    // A keepalive call counts against the quota until its answer has been read whole.
+    if (keepalive) {
+      const released = function () {
+        keepaliveInFlight -= bytes;
+      };
+      answer.then(released, released);
+    }
     return answer;
   }
 
