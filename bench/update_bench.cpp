@@ -53,6 +53,8 @@ bool handle(framework::CommandCall& call) {
         std::printf("  ratio              %8.2f   (bare / hand-over; goal >= 0.85)\n",
                     ours > 0 ? bare / ours : 0.0);
         std::printf("  longest UI hold    %8.1f ms (one piece)\n", longest_chunk_us / 1000.0);
+        std::printf("  page's JSON text   %8.2f ms (one piece's arguments, written alone)\n",
+                    results.value("stringify_ms", 0.0));
         std::fflush(stdout);
         call.resolve(nullptr);
         (void)call.app().exit(0);
