@@ -4,7 +4,7 @@
 // navigation it started is pending (towards a loopback listener that never answers). Prints each
 // side's median, 99th percentile and mean (microseconds per round trip) and the ratios; the goal
 // is a ratio of at most 1.05. Needs an X display:
-//   bash tools/test-session.sh build/<dir>/bench/transport_bench
+//   bash tools/test-session.sh build/<dir>/bench/transport_bench [rounds=10&size=200]
 #include <asio/ip/tcp.hpp>
 #include <asio/read_until.hpp>
 #include <asio/write.hpp>
@@ -136,7 +136,9 @@ bool handle(framework::CommandCall& call) {
 
 }  // namespace
 
-int main() {
+// An argument, such as "rounds=30&size=500", is the bench page's query.
+int main(int argc, char** argv) {
+    const std::string query = argc > 1 ? std::string("?") + argv[1] : std::string();
     SilentListener listener;
     held_navigation = &listener;
     framework::AppBuilder builder;
@@ -157,9 +159,9 @@ int main() {
                         }
                         return solvane::bench::bare_reply(request, "null");
                     })
-        .setup([&server](const framework::ShellHandle& app) {
-            return solvane::bench::open_bench_window(app, "transport bench",
-                                                     framework::ExternalUrl{server.address()});
+        .setup([&server, &query](const framework::ShellHandle& app) {
+            return solvane::bench::open_bench_window(
+                app, "transport bench", framework::ExternalUrl{server.address() + query});
         });
     return solvane::bench::run_bench(builder);
 }
