@@ -16,10 +16,12 @@
 
 namespace solvane::bench {
 
-// `page_path` is kept as a view: pass a literal.
+// `page_path` is kept as a view: pass a literal. `remote_patterns` admit pages served
+// elsewhere than the embedded assets.
 inline framework::AppContext bench_context(std::string identifier, std::string_view page_path,
                                            std::span<const std::uint8_t> page,
-                                           std::span<const std::string_view> commands) {
+                                           std::span<const std::string_view> commands,
+                                           std::vector<std::string> remote_patterns = {}) {
     framework::AppContext context;
     context.config.identifier = std::move(identifier);
     context.config.with_global_api = true;
@@ -30,7 +32,7 @@ inline framework::AppContext bench_context(std::string identifier, std::string_v
                              framework::command_catalog(commands));
     context.catalogs.merge(framework::core_catalogs());
     framework::AccessGrant grant{.allow_local = true,
-                                 .remote_patterns = {},
+                                 .remote_patterns = std::move(remote_patterns),
                                  .window_patterns = {"bench"},
                                  .webview_patterns = {},
                                  .permissions = {"core:default"}};
@@ -46,14 +48,14 @@ inline framework::AppContext bench_context(std::string identifier, std::string_v
     return context;
 }
 
-// Builds the window "bench" on the embedded page.
+// Builds the window "bench" on the embedded page (its path) or on an address.
 inline std::expected<void, framework::Error> open_bench_window(const framework::ShellHandle& app,
                                                                std::string title,
-                                                               std::string page_path) {
+                                                               framework::WindowAddress address) {
     framework::WindowSpec spec;
     spec.label = "bench";
     spec.title = std::move(title);
-    spec.address = framework::EmbeddedPage{std::move(page_path)};
+    spec.address = std::move(address);
     auto window = app.build_window(std::move(spec));
     if (!window) {
         return std::unexpected(window.error());

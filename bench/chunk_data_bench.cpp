@@ -1,6 +1,7 @@
 // The installer piece decoder against OpenSSL's EVP_DecodeBlock on the same 64 MiB of base64
 // (48 MiB of bytes). The goal is a decoder at least as fast: compare the two bytes_per_second.
-// A third run decodes the same text broken into 76-column lines, which EVP_DecodeBlock refuses.
+// The table path alone is measured beside them. Another run decodes the same text broken into
+// 76-column lines, which EVP_DecodeBlock refuses.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -53,19 +54,12 @@ void count(benchmark::State& state, const std::string& text) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
-void BM_DecodeChunkData(benchmark::State& state) {
-    const std::string& text = input();
-    for (auto _ : state) {
-        auto bytes = solvane::shell::decode_chunk_data(text);
-        benchmark::DoNotOptimize(bytes);
-    }
-    count(state, text);
-}
+using Decoder = decltype(&solvane::shell::decode_chunk_data);
 
-void BM_DecodeChunkDataWithLineBreaks(benchmark::State& state) {
-    const std::string& text = input_with_lines();
+void BM_Decode(benchmark::State& state, Decoder decoder, const std::string& (*text_of)()) {
+    const std::string& text = text_of();
     for (auto _ : state) {
-        auto bytes = solvane::shell::decode_chunk_data(text);
+        auto bytes = decoder(text);
         benchmark::DoNotOptimize(bytes);
     }
     count(state, text);
@@ -85,8 +79,14 @@ void BM_EvpDecodeBlock(benchmark::State& state) {
     count(state, text);
 }
 
-BENCHMARK(BM_DecodeChunkData)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, DecodeChunkData, solvane::shell::decode_chunk_data, input)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, DecodeChunkDataByTable, solvane::shell::decode_chunk_data_by_table,
+                  input)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EvpDecodeBlock)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeChunkDataWithLineBreaks)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, DecodeChunkDataWithLineBreaks, solvane::shell::decode_chunk_data,
+                  input_with_lines)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The piece decoder against a plain reading of its rules, one character at a time.
+// The piece decoder against a plain reading of its rules, one character at a time, and its
+// vector path against its table path.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto decoded = solvane::shell::decode_chunk_data(text);
     const auto expected = reference_decode(text);
     if (decoded.has_value() != expected.has_value() || (decoded && *decoded != *expected)) {
+        std::abort();
+    }
+    const auto by_table = solvane::shell::decode_chunk_data_by_table(text);
+    if (by_table.has_value() != decoded.has_value() || (by_table && *by_table != *decoded)) {
         std::abort();
     }
     return 0;

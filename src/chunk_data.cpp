@@ -5,6 +5,11 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define SOLVANE_CHUNK_DATA_AVX2 1
+#endif
+
 namespace solvane::shell {
 namespace {
 
@@ -65,9 +70,79 @@ void store_quantum(std::uint8_t* out, std::uint32_t quantum) {
     std::memcpy(out, &big_endian, sizeof big_endian);
 }
 
-}  // namespace
+// Decodes whole blocks of 32 characters of the 64 into 24 bytes each, from the start of `in`,
+// and stops before the first block that holds any other byte: the count of characters decoded.
+using BlockDecoder = std::size_t (*)(const unsigned char* in, std::size_t size, std::uint8_t* out);
 
-std::expected<std::vector<std::uint8_t>, BadChunkData> decode_chunk_data(std::string_view data) {
+std::size_t no_blocks(const unsigned char*, std::size_t, std::uint8_t*) {
+    return 0;
+}
+
+#ifdef SOLVANE_CHUNK_DATA_AVX2
+#define SOLVANE_AVX2 __attribute__((target("avx2")))
+
+// The bytes of `c` from `low` to `high`, all bits set.
+SOLVANE_AVX2 __m256i in_range(__m256i c, char low, char high) {
+    return _mm256_and_si256(_mm256_cmpgt_epi8(c, _mm256_set1_epi8(static_cast<char>(low - 1))),
+                            _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(high + 1)), c));
+}
+
+SOLVANE_AVX2 __m256i on(__m256i mask, __m256i value) {
+    return _mm256_and_si256(mask, value);
+}
+
+// Each byte is classed by signed comparisons (bytes from 0x80 up are negative and in no range),
+// turned into its 6-bit value by the offset of its class, and four values are packed into three
+// bytes by two multiply-adds and a shuffle.
+SOLVANE_AVX2 std::size_t avx2_blocks(const unsigned char* in, std::size_t size, std::uint8_t* out) {
+    // The three bytes of each 32-bit quantum, most significant first, in each 128-bit half.
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
+                                           2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i halves_together = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    std::size_t done = 0;
+    for (; done + 32 <= size; done += 32) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + done));
+        const __m256i upper = in_range(c, 'A', 'Z');
+        const __m256i lower = in_range(c, 'a', 'z');
+        const __m256i digit = in_range(c, '0', '9');
+        const __m256i plus = _mm256_cmpeq_epi8(c, _mm256_set1_epi8('+'));
+        const __m256i slash = _mm256_cmpeq_epi8(c, _mm256_set1_epi8('/'));
+        const __m256i known = _mm256_or_si256(_mm256_or_si256(upper, lower),
+                                              _mm256_or_si256(_mm256_or_si256(digit, plus), slash));
+        if (_mm256_movemask_epi8(known) != -1) {
+            break;
+        }
+        const __m256i offset = _mm256_or_si256(
+            _mm256_or_si256(on(upper, _mm256_set1_epi8(-'A')),
+                            on(lower, _mm256_set1_epi8(26 - 'a'))),
+            _mm256_or_si256(on(digit, _mm256_set1_epi8(52 - '0')),
+                            _mm256_or_si256(on(plus, _mm256_set1_epi8(62 - '+')),
+                                            on(slash, _mm256_set1_epi8(63 - '/')))));
+        const __m256i values = _mm256_add_epi8(c, offset);
+        // Pairs of values into 12 bits (first * 64 + second), pairs of those into 24 bits.
+        const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+        const __m256i quanta = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+        const __m256i bytes =
+            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(quanta, order), halves_together);
+        std::uint8_t* to = out + done / 4 * 3;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 16), _mm256_extracti128_si256(bytes, 1));
+    }
+    return done;
+}
+#endif
+
+BlockDecoder choose_block_decoder() {
+#ifdef SOLVANE_CHUNK_DATA_AVX2
+    if (__builtin_cpu_supports("avx2")) {
+        return avx2_blocks;
+    }
+#endif
+    return no_blocks;
+}
+
+std::expected<std::vector<std::uint8_t>, BadChunkData> decode(std::string_view data,
+                                                              BlockDecoder blocks) {
     const auto* in = reinterpret_cast<const unsigned char*>(data.data());
     const std::size_t size = data.size();
     std::vector<std::uint8_t> bytes(3 * (size / 4) + 3);
@@ -79,6 +154,9 @@ std::expected<std::vector<std::uint8_t>, BadChunkData> decode_chunk_data(std::st
     while (i < size) {
         // Whole quanta of four plain characters, three bytes each.
         if (waiting == 0) {
+            const std::size_t decoded = blocks(in + i, size - i, out);
+            i += decoded;
+            out += decoded / 4 * 3;
             while (i + 4 <= size) {
                 const std::uint32_t quantum =
                     first[in[i]] | second[in[i + 1]] | third[in[i + 2]] | fourth[in[i + 3]];
@@ -124,6 +202,18 @@ std::expected<std::vector<std::uint8_t>, BadChunkData> decode_chunk_data(std::st
     }
     bytes.resize(static_cast<std::size_t>(out - bytes.data()));
     return bytes;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, BadChunkData> decode_chunk_data(std::string_view data) {
+    static const BlockDecoder blocks = choose_block_decoder();
+    return decode(data, blocks);
+}
+
+std::expected<std::vector<std::uint8_t>, BadChunkData> decode_chunk_data_by_table(
+    std::string_view data) {
+    return decode(data, no_blocks);
 }
 
 }  // namespace solvane::shell

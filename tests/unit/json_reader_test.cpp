@@ -1,6 +1,6 @@
 // The command arguments reader against the JSON library on the same texts: JSONTestSuite's
 // parsing cases, the transport's edge cases, and strings that put every kind of special byte at
-// every place of the reader's eight-byte scan.
+// every place of the reader's sixteen- and eight-byte scans.
 #include "json_reader.hpp"
 
 #include <gtest/gtest.h>
@@ -187,8 +187,8 @@ TEST(JsonReader, NumbersAsTheLibraryConvertsThem) {
     }
 }
 
-// Each special byte or sequence at each place of the eight-byte words the reader scans, in
-// strings shorter and longer than a word.
+// Each special byte or sequence at each place of the sixteen-byte blocks and eight-byte words
+// the reader scans, in strings shorter and longer than a block.
 TEST(JsonReader, StringsAcrossScannerWords) {
     const std::vector<std::string> specials = {
         "\\n",          "\\\"",
@@ -204,7 +204,7 @@ TEST(JsonReader, StringsAcrossScannerWords) {
         "\"",           "\xFF",
     };
     for (const std::string& special : specials) {
-        for (std::size_t before = 0; before < 18; ++before) {
+        for (std::size_t before = 0; before < 34; ++before) {
             for (std::size_t after : {0u, 1u, 7u, 8u, 9u, 23u}) {
                 const std::string text = "{\"k" + std::string(before, 'b') + "\":\"" +
                                          std::string(before, 'a') + special +

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -144,6 +145,53 @@ TEST(DecodeChunkData, FollowsTheLenientRules) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(decoded(c.data), c.bytes) << "'" << c.data.substr(0, 20) << "'";
+    }
+}
+
+// Text of the 64 characters only, the same for every run.
+std::string plain_base64(std::size_t size, std::mt19937& random) {
+    static constexpr std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text(size, 'A');
+    for (char& c : text) {
+        c = alphabet[random() % alphabet.size()];
+    }
+    return text;
+}
+
+TEST(DecodeChunkData, AgreesWithTheTableDecoderOnLongRuns) {
+    std::mt19937 random(7);
+    std::vector<std::string> texts;
+    // Every length around the 32-character blocks, and each character of the alphabet at every
+    // place of a block (its edges are where classing by ranges goes wrong).
+    for (std::size_t size = 0; size <= 140; ++size) {
+        texts.push_back(plain_base64(size, random));
+    }
+    for (char c : std::string_view("AZaz09+/")) {
+        for (std::size_t at = 0; at < 64; ++at) {
+            std::string text = plain_base64(96, random);
+            text[at] = c;
+            texts.push_back(std::move(text));
+        }
+    }
+    // A byte that is not one of the 64 at every place of the first blocks: the range neighbours
+    // of each class, bytes above 0x7F, white space, padding and a NUL.
+    const std::string others = std::string("@[`{:,.-_*\x7f\x80\xc3\xff \t\r\n=") + '\0';
+    for (char c : others) {
+        for (std::size_t at = 0; at < 70; ++at) {
+            std::string text = plain_base64(160, random);
+            text[at] = c;
+            texts.push_back(std::move(text));
+        }
+    }
+    texts.push_back(plain_base64(1 << 20, random));
+    for (const std::string& text : texts) {
+        const auto fast = decode_chunk_data(text);
+        const auto table = decode_chunk_data_by_table(text);
+        ASSERT_EQ(fast.has_value(), table.has_value()) << text.size() << " '" << text << "'";
+        if (table) {
+            ASSERT_EQ(*fast, *table) << text.size() << " '" << text.substr(0, 200) << "'";
+        }
     }
 }
 

@@ -5,10 +5,12 @@
 //   event.emit(name, payload)       -> promise; every webview's listeners of `name` get it
 //   event.emit_to(label, name, payload)
 // Commands travel as POST requests to the framework's command scheme; the native side learns
-// the calling frame from the request's Origin header, which the page cannot set. A call with a
-// small body is sent with keepalive, so that a navigation the page starts does not cancel it
-// before the old document is gone (such bodies may add up to 64 KiB in flight); larger bodies
-// travel as plain requests.
+// the calling frame from the request's Origin header, which the page cannot set. Once the
+// document has been told it is being left (beforeunload, pagehide), a call with a small body is
+// sent with keepalive, so that the pending navigation does not cancel it before the old document
+// is gone (such bodies may add up to 64 KiB in flight); larger bodies, and every call while no
+// navigation is under way, travel as plain requests: the engine's keepalive handling costs a
+// sixth of a small call's round trip.
 (function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__WEBAPP__')) {
@@ -25,6 +27,17 @@
   const endpoint = 'ipc://localhost/';
   const keepaliveQuota = 65536;
   let keepaliveInFlight = 0;
+  let leaving = false;
+  // Captured on the window, before the page's own listeners, which may stop the event.
+  window.addEventListener('beforeunload', function () { leaving = true; }, true);
+  window.addEventListener('pagehide', function () { leaving = true; }, true);
+  // A document brought back from the page cache is settled again. A navigation that was called
+  // off leaves the calls with keepalive: slower, never lost.
+  window.addEventListener('pageshow', function (event) {
+    if (event.persisted) {
+      leaving = false;
+    }
+  }, true);
 
   // The body's size in bytes; a text longer than the quota in code units is beyond it in bytes
   // too, and is not measured.
@@ -49,7 +62,8 @@
   // name that cannot be encoded reject it too.
   function invoke(cmd, args) {
     let request;
-    let released;
+    let bytes;
+    let keepalive;
     try {
       let body;
       let type;
@@ -60,8 +74,8 @@
         body = stringify(args === undefined ? {} : args);
         type = 'application/json';
       }
-      const bytes = bodyBytes(body);
-      const keepalive = keepaliveInFlight + bytes <= keepaliveQuota;
+      bytes = leaving ? bodyBytes(body) : Infinity;
+      keepalive = keepaliveInFlight + bytes <= keepaliveQuota;
       request = fetchRequest(endpoint + encode(String(cmd)), {
         method: 'POST',
         body: body,
@@ -73,15 +87,9 @@
       if (keepalive) {
         keepaliveInFlight += bytes;
       }
-      released = function () {
-        if (keepalive) {
-          keepaliveInFlight -= bytes;
-        }
-      };
     } catch (error) {
       return Promise.reject(errorText(error));
     }
-    // A keepalive call counts against the quota until its answer has been read whole.
     const answer = request.then(
       function (response) {
         return response.text().then(function (text) {
@@ -94,7 +102,13 @@
       function (error) {
         throw errorText(error);
       });
-    answer.then(released, released);
+    // A keepalive call counts against the quota until its answer has been read whole.
+    if (keepalive) {
+      const released = function () {
+        keepaliveInFlight -= bytes;
+      };
+      answer.then(released, released);
+    }
     return answer;
   }
 

@@ -11,6 +11,10 @@
 
 #include "textkit/utf8.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace framework::detail {
 
 namespace {
@@ -44,6 +48,35 @@ std::uint64_t load_word(const char* at) {
         word = std::byteswap(word);
     }
     return word;
+}
+
+// The first byte from `at` on that ends a run of plain string content, or a place less than
+// eight bytes before `end` when there is none before it.
+const char* skip_plain_content(const char* at, const char* end) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a signed comparison with 0x20 takes in the control bytes and
+    // every byte from 0x80 up.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i ends = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+            _mm_cmplt_epi8(bytes, space));
+        if (const int mask = _mm_movemask_epi8(ends)) {
+            return at + std::countr_zero(static_cast<unsigned>(mask));
+        }
+        at += 16;
+    }
+#endif
+    while (end - at >= 8) {
+        if (const std::uint64_t ends = run_ends(load_word(at))) {
+            return at + std::countr_zero(ends) / 8;
+        }
+        at += 8;
+    }
+    return at;
 }
 
 void append_utf8(std::string& out, char32_t code_point) {
@@ -341,13 +374,7 @@ bool Reader::read_string(std::string& out) {
     out.clear();
     const char* run = at_;  // the start of the plain content not yet appended
     for (;;) {
-        while (end_ - at_ >= 8) {
-            if (const std::uint64_t ends = run_ends(load_word(at_))) {
-                at_ += std::countr_zero(ends) / 8;
-                break;
-            }
-            at_ += 8;
-        }
+        at_ = skip_plain_content(at_, end_);
         if (at_ == end_) {
             return false;
         }
