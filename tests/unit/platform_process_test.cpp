@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -230,6 +232,21 @@ TEST(ThreadWithStack, AStackThatCannotBeHadFailsWithoutRunningTheWork) {
     ASSERT_FALSE(ran);
     EXPECT_FALSE(ran.error().text().empty());
     EXPECT_FALSE(ran_work);
+}
+
+// Ending the process writes the line and ends with the status given, at once: no exit handler
+// runs and nothing after it.
+TEST(EndProcess, WritesItsLineAndEndsWithTheStatusWithoutExitHandlers) {
+    for (const int status : {101, EXIT_FAILURE, 0}) {
+        EXPECT_EXIT(
+            {
+                std::atexit([] { std::fputs("an exit handler ran\n", stderr); });
+                std::fputs("before ", stderr);
+                end_process_with_message("the message", status);
+            },
+            ::testing::ExitedWithCode(status), "^before the message\n$")
+            << status;
+    }
 }
 
 }  // namespace
