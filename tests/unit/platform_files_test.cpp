@@ -122,6 +122,35 @@ TEST_F(PrivateDirectoryOnLinux, IsForItsOwnerOnly) {
     EXPECT_EQ(fs::status(dir_).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
+// A failure carries the system's code, and its description names the step that failed.
+TEST_F(PrivateDirectoryOnLinux, AFailureNamesItsStepBeforeTheSystemsWords) {
+    const auto missing = dir_ / "missing";
+    struct Case {
+        const char* what;
+        std::optional<SystemError> failure;
+        std::string described;
+    };
+    const auto failure_of = [](const auto& result) -> std::optional<SystemError> {
+        return result ? std::nullopt : std::optional(result.error());
+    };
+    const Case cases[] = {
+        {"read", failure_of(read_regular_file(missing, 64)),
+         "reading the file: No such file or directory"},
+        {"identity", failure_of(file_identity(missing)),
+         "looking at the file: No such file or directory"},
+        {"create", failure_of(create_exclusive(missing / "file", "")),
+         "creating the file: No such file or directory"},
+        {"write", failure_of(write_no_follow(missing / "file", "")),
+         "writing the file: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.failure) << c.what;
+        EXPECT_EQ(c.failure->code, std::errc::no_such_file_or_directory) << c.what;
+        EXPECT_EQ(c.failure->text(), "No such file or directory") << c.what;
+        EXPECT_EQ(c.failure->describe(), c.described) << c.what;
+    }
+}
+
 TEST(OwnExecutable, IsThisTestBinary) {
     auto path = own_executable_path();
     ASSERT_TRUE(path) << path.error().describe();
