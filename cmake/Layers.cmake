@@ -7,7 +7,7 @@ set(SOLVANE_LAYER_urlkit textkit)
 set(SOLVANE_LAYER_platform textkit)
 set(SOLVANE_LAYER_framework textkit urlkit platform)
 set(SOLVANE_LAYER_scripts "")
-set(SOLVANE_LAYER_context textkit urlkit framework build_settings)
+set(SOLVANE_LAYER_context textkit urlkit platform framework build_settings)
 set(SOLVANE_LAYER_shared-signin textkit urlkit platform)
 
 # The CMake targets each folder builds, and the folder of each target.

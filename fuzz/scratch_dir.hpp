@@ -18,7 +18,7 @@ inline const std::filesystem::path& scratch_dir(std::string_view name) {
         auto path =
             std::filesystem::temp_directory_path() /
             ("solvane-" + std::string(name) + "-" + std::to_string(platform::current_process_id()));
-        if (platform::create_private_directory(path)) {
+        if (!platform::create_private_directory(path)) {
             std::abort();
         }
         std::atexit([] {

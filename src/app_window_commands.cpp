@@ -29,7 +29,7 @@ framework::CommandReply ormel_open_app_window(std::string_view url) {
     }
     auto executable = platform::own_executable_path();
     if (!executable) {
-        return std::unexpected(executable.error().text);
+        return std::unexpected(executable.error().text());
     }
     platform::ProcessSpec second_copy{
         .program = executable->string(),
@@ -40,7 +40,7 @@ framework::CommandReply ormel_open_app_window(std::string_view url) {
         .no_console_window = false,
     };
     if (auto started = platform::start_detached(second_copy); !started) {
-        return std::unexpected(started.error().text);
+        return std::unexpected(started.error().text());
     }
     return nullptr;
 }

@@ -1,9 +1,10 @@
 #include "setup.hpp"
 
 #include "boot_language.hpp"
-#include "fatal.hpp"
+#include "exit_status.hpp"
 #include "init_script.hpp"
 #include "offline_page.hpp"
+#include "platform/process.hpp"
 #include "signin/signed_out_watch.hpp"
 #include "signin/signin_context.hpp"
 #include "signin/startup_policy.hpp"
@@ -46,7 +47,7 @@ std::expected<void, framework::Error> setup_app(const framework::ShellHandle& ap
     const std::string first_address = signin::shared_signin_startup(capture.start_address);
     auto address = main_window_address(first_address);
     if (!address) {
-        fatal("invalid start address");
+        platform::end_process_with_message("invalid start address", fatal_status);
     }
     const std::string language = boot_language(app.context().config);
     auto spec = main_window_spec(std::move(*address), std::move(capture.title),

@@ -113,7 +113,7 @@ framework::CommandReply tts_speak(std::string_view text, const std::optional<std
         .output = StreamMode::null,
         .error = StreamMode::null});
     if (!started) {
-        return std::unexpected(std::move(started.error().text));
+        return std::unexpected(started.error().text());
     }
     return nullptr;
 }

@@ -5,7 +5,7 @@
 #include "context/built_in_context.hpp"
 #include "dispatch.hpp"
 #include "environment.hpp"
-#include "fatal.hpp"
+#include "exit_status.hpp"
 #include "framework/app.hpp"
 #include "panel_address.hpp"
 #include "platform/process.hpp"
@@ -57,10 +57,12 @@ int run_shell(std::vector<std::string> arguments) {
             context_thread_main(std::move(assets), app_context);
         });
     if (!joined) {
-        fatal("unable to create thread with 8MiB stack: " + joined.error().text, 1);
+        platform::end_process_with_message(
+            "unable to create thread with 8MiB stack: " + joined.error().text(), failure_status);
     }
     if (!app_context) {
-        fatal("the application context failed during creation", 101);
+        platform::end_process_with_message("the application context failed during creation",
+                                           fatal_status);
     }
 
     framework::AppBuilder builder;
@@ -76,7 +78,8 @@ int run_shell(std::vector<std::string> arguments) {
     }
     auto status = builder.run();
     if (!status) {
-        fatal("error while running ormel desktop shell: " + status.error().message, 1);
+        platform::end_process_with_message(
+            "error while running ormel desktop shell: " + status.error().message, failure_status);
     }
     return *status;
 }

@@ -80,10 +80,10 @@ CommandReply ormel_update_begin(UpdateSlot& slot, std::string_view filename, std
     auto folder = platform::OwnFolder::open_or_create(platform::temp_folder_location() /
                                                       download_folder_name);
     if (!folder) {
-        return error(folder.error().text);
+        return error(folder.error().text());
     }
     if (auto made = folder->create_empty_file(*name); !made) {
-        return error(made.error().text);
+        return error(made.error().text());
     }
     const std::filesystem::path file = folder->path() / *name;
     auto held_folder = std::make_shared<const platform::OwnFolder>(std::move(*folder));
@@ -108,7 +108,7 @@ CommandReply ormel_update_chunk(const framework::ShellHandle& app, UpdateSlot& s
             return error(no_download_error);
         }
         if (auto written = download.folder->append_to_file(file_name(download), *bytes); !written) {
-            return error(written.error().text);
+            return error(written.error().text());
         }
         download.received += bytes->size();
         progress = update_progress(download.received, download.total);
@@ -147,7 +147,7 @@ CommandReply ormel_update_install(const framework::ShellHandle& app, UpdateSlot&
         return error(signature_error);
     }
     if (auto started = start_installer(*file); !started) {
-        return error("Failed to start installer: " + started.error().text);
+        return error("Failed to start installer: " + started.error().text());
     }
     std::thread([app] { exit_after_install(app); }).detach();
     return path_reply(file->path());

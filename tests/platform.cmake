@@ -1,6 +1,8 @@
 # Operating-system services: processes, threads, folders, the interface language.
 solvane_add_test(platform_process_test LABEL unit SOURCES unit/platform_process_test.cpp LIBS platform)
-solvane_add_test(platform_files_test LABEL unit SOURCES unit/platform_files_test.cpp LIBS platform)
+solvane_add_test(platform_files_test LABEL unit
+                 SOURCES unit/platform_files_test.cpp contract/files_contract_test.cpp LIBS platform)
+target_include_directories(platform_files_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/contract)
 solvane_add_test(platform_own_folder_test LABEL unit SOURCES unit/platform_own_folder_test.cpp
                  LIBS platform)
 solvane_add_test(platform_ui_language_test LABEL unit SOURCES unit/platform_ui_language_test.cpp

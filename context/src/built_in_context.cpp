@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "embedded/window_icon_rgba.hpp"
 #include "framework/core_catalogs.hpp"
 #include "framework/page_api.hpp"
+#include "platform/process.hpp"
 #include "solvane/build_settings.hpp"
 
 namespace solvane::context {
@@ -30,10 +30,8 @@ static_assert(embedded::window_icon_rgba.size() == icon_side * icon_side * 4);
 // The context is made of constants: a failure here is a broken build, not a condition to
 // recover from, so it ends the process without unwinding anything.
 [[noreturn]] void fatal(std::string_view what) {
-    std::fprintf(stderr, "fatal: application context: %.*s\n", static_cast<int>(what.size()),
-                 what.data());
-    std::fflush(stderr);
-    std::abort();
+    platform::end_process_with_message("fatal: application context: " + std::string(what),
+                                       EXIT_FAILURE);
 }
 
 std::string_view grant_error_text(framework::GrantError error) {

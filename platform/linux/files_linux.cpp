@@ -33,15 +33,17 @@ TimePoint modified_at(const struct stat& status) {
     return TimePoint(std::chrono::duration_cast<TimePoint::duration>(since_epoch));
 }
 
-// Writes `content` into the new file `fd` and closes it; `made` receives the file's identity
-// as written (looked at through the descriptor, which no renaming can change).
-void finish_new_file(int fd, std::string_view content, FileIdentity* made) {
+// Writes `content` into the new file `fd` and closes it; gives the file's identity as written
+// (looked at through the descriptor, which no renaming can change).
+std::optional<FileIdentity> finish_new_file(int fd, std::string_view content) {
     (void)write_all(fd, content);
     struct stat status {};
-    if (made != nullptr && ::fstat(fd, &status) == 0) {
-        *made = identity_from(status);
+    std::optional<FileIdentity> made;
+    if (::fstat(fd, &status) == 0) {
+        made = identity_from(status);
     }
     ::close(fd);
+    return made;
 }
 
 // Nothing when the open file is a regular file; otherwise why it is refused.
@@ -99,21 +101,22 @@ bool is_own_directory(const std::filesystem::path& dir) {
            (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-std::error_code create_exclusive(const std::filesystem::path& path, std::string_view content,
-                                 FileIdentity* made) {
+std::expected<std::optional<FileIdentity>, SystemError> create_exclusive(
+    const std::filesystem::path& path, std::string_view content) {
     const int fd = open_file(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0) {
-        return last_error();
+        return std::unexpected(system_error(last_error(), "creating the file"));
     }
-    finish_new_file(fd, content, made);
-    return {};
+    return finish_new_file(fd, content);
 }
 
-std::error_code write_no_follow(const std::filesystem::path& path, std::string_view content) {
+std::expected<void, SystemError> write_no_follow(const std::filesystem::path& path,
+                                                 std::string_view content) {
+    constexpr std::string_view doing = "writing the file";
     // Without waiting, should a FIFO stand there; truncated only once it is known to be a file.
     const int fd = open_file(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0) {
-        return last_error();
+        return std::unexpected(system_error(last_error(), doing));
     }
     std::error_code written = unless_regular_file(fd);
     if (!written && ::ftruncate(fd, 0) != 0) {
@@ -123,14 +126,18 @@ std::error_code write_no_follow(const std::filesystem::path& path, std::string_v
         written = write_all(fd, content);
     }
     const std::error_code closed = ::close(fd) == 0 ? std::error_code() : last_error();
-    return written ? written : closed;
+    if (written || closed) {
+        return std::unexpected(system_error(written ? written : closed, doing));
+    }
+    return {};
 }
 
-std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path,
-                                                              std::size_t limit) {
+std::expected<std::string, SystemError> read_regular_file(const std::filesystem::path& path,
+                                                          std::size_t limit) {
+    constexpr std::string_view doing = "reading the file";
     const int fd = open_file(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        return std::unexpected(last_error());
+        return std::unexpected(system_error(last_error(), doing));
     }
     std::string content;
     std::error_code failure = unless_regular_file(fd);
@@ -152,30 +159,30 @@ std::expected<std::string, std::error_code> read_regular_file(const std::filesys
         failure = std::make_error_code(std::errc::file_too_large);
     }
     if (failure) {
-        return std::unexpected(failure);
+        return std::unexpected(system_error(failure, doing));
     }
     return content;
 }
 
-std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
+std::expected<FileIdentity, SystemError> file_identity(const std::filesystem::path& path) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) {
-        return std::nullopt;
+        return std::unexpected(system_error(last_error(), "looking at the file"));
     }
     return identity_from(status);
 }
 
-std::optional<std::chrono::system_clock::time_point> modification_time(
+std::expected<std::chrono::system_clock::time_point, SystemError> modification_time(
     const std::filesystem::path& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
-        return std::nullopt;
+        return std::unexpected(system_error(last_error(), "reading the modification time"));
     }
     return modified_at(status);
 }
 
-std::expected<Removal, std::error_code> remove_if_same(const std::filesystem::path& path,
-                                                       const FileIdentity& judged) {
+std::expected<Removal, SystemError> remove_if_same(const std::filesystem::path& path,
+                                                   const FileIdentity& judged) {
     // Every program that removes a file this way holds the folder's lock from the look to the
     // removal, so none of them can replace the file in between.
     const FolderGuard guard(path.parent_path());
@@ -192,7 +199,7 @@ std::expected<Removal, std::error_code> remove_if_same(const std::filesystem::pa
     if (errno == ENOENT) {
         return Removal::missing;
     }
-    return std::unexpected(last_error());
+    return std::unexpected(system_error(last_error(), "removing the file"));
 }
 
 }  // namespace solvane::platform

@@ -27,8 +27,8 @@ extern char** environ;
 namespace solvane::platform {
 namespace {
 
-SystemError error_from_errno(int code) {
-    return SystemError{std::error_code(code, std::generic_category()).message()};
+SystemError error_from_errno(int code, std::string_view doing) {
+    return system_error(std::error_code(code, std::generic_category()), doing);
 }
 
 // Owns a file descriptor.
@@ -68,7 +68,7 @@ struct Pipe {
 std::expected<Pipe, SystemError> make_pipe() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        return std::unexpected(error_from_errno(errno));
+        return std::unexpected(error_from_errno(errno, "making a pipe"));
     }
     return Pipe{Fd(fds[0]), Fd(fds[1])};
 }
@@ -94,7 +94,7 @@ bool names_a_path(const std::string& program) {
 // executable regular file of that name in PATH.
 std::expected<std::string, SystemError> resolve_program(const std::string& program) {
     if (program.empty()) {
-        return std::unexpected(error_from_errno(ENOENT));
+        return std::unexpected(error_from_errno(ENOENT, "finding the program"));
     }
     if (names_a_path(program)) {
         return program;
@@ -119,7 +119,7 @@ std::expected<std::string, SystemError> resolve_program(const std::string& progr
         }
         start = end + 1;
     }
-    return std::unexpected(error_from_errno(failure));
+    return std::unexpected(error_from_errno(failure, "finding the program"));
 }
 
 // Reads both pipes to their ends without letting either fill up.
@@ -154,7 +154,7 @@ std::expected<int, SystemError> wait_for(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
-            return std::unexpected(error_from_errno(errno));
+            return std::unexpected(error_from_errno(errno, "waiting for the program"));
         }
     }
     return status;
@@ -200,7 +200,7 @@ private:
 
 std::expected<ProcessOutcome, SystemError> run_and_wait(const ProcessSpec& spec) {
     if (spec.program.empty()) {
-        return std::unexpected(error_from_errno(ENOENT));
+        return std::unexpected(error_from_errno(ENOENT, "finding the program"));
     }
     SpawnActions actions;
     if (spec.input != StreamMode::inherit) {
@@ -235,7 +235,7 @@ std::expected<ProcessOutcome, SystemError> run_and_wait(const ProcessSpec& spec)
     out_pipe.write.reset();
     err_pipe.write.reset();
     if (failed != 0) {
-        return std::unexpected(error_from_errno(failed));
+        return std::unexpected(error_from_errno(failed, "starting the program"));
     }
 
     ProcessOutcome outcome;
@@ -280,7 +280,7 @@ std::expected<void, SystemError> start_and_let_go(const ProcessSpec& spec, int p
     // adopted by init and this process never has to reap it.
     pid_t intermediate = ::fork();
     if (intermediate < 0) {
-        return std::unexpected(error_from_errno(errno));
+        return std::unexpected(error_from_errno(errno, "starting the program"));
     }
     if (intermediate == 0) {
         auto report_and_exit = [report_fd](int code) {
@@ -328,7 +328,7 @@ std::expected<void, SystemError> start_and_let_go(const ProcessSpec& spec, int p
         got = ::read(status_pipe->read.get(), &child_error, sizeof child_error);
     } while (got < 0 && errno == EINTR);
     if (got == static_cast<ssize_t>(sizeof child_error)) {
-        return std::unexpected(error_from_errno(child_error));
+        return std::unexpected(error_from_errno(child_error, "starting the program"));
     }
     if (!reaped) {
         return std::unexpected(reaped.error());
@@ -375,7 +375,7 @@ std::expected<void, SystemError> run_on_thread_with_stack(std::size_t stack_byte
                                                           std::function<void()> work) {
     pthread_attr_t attributes;
     if (int failed = ::pthread_attr_init(&attributes); failed != 0) {
-        return std::unexpected(error_from_errno(failed));
+        return std::unexpected(error_from_errno(failed, "starting a thread"));
     }
     ThreadStart start{std::string(name), std::move(work)};
     pthread_t thread{};
@@ -385,10 +385,10 @@ std::expected<void, SystemError> run_on_thread_with_stack(std::size_t stack_byte
     }
     ::pthread_attr_destroy(&attributes);
     if (failed != 0) {
-        return std::unexpected(error_from_errno(failed));
+        return std::unexpected(error_from_errno(failed, "starting a thread"));
     }
     if (int join_failed = ::pthread_join(thread, nullptr); join_failed != 0) {
-        return std::unexpected(error_from_errno(join_failed));
+        return std::unexpected(error_from_errno(join_failed, "waiting for the thread"));
     }
     return {};
 }

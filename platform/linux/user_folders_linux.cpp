@@ -45,9 +45,11 @@ std::expected<fs::path, SystemError> user_folder(UserFolder folder) {
             if (auto runtime = variable("XDG_RUNTIME_DIR")) {
                 return *runtime;
             }
-            return std::unexpected(SystemError{"no runtime folder is set"});
+            return std::unexpected(
+                system_error(PlatformErrc::no_runtime_folder, "finding the user folder"));
     }
-    return std::unexpected(SystemError{"unknown user folder"});
+    return std::unexpected(
+        system_error(PlatformErrc::unknown_user_folder, "finding the user folder"));
 }
 
 }  // namespace solvane::platform

@@ -9,23 +9,24 @@
 namespace solvane::platform {
 
 std::expected<OwnFolder, SystemError> OwnFolder::open_or_create(const std::filesystem::path& dir) {
+    constexpr std::string_view doing = "opening the own folder";
     std::error_code failure;
     // Every later step, and whoever is handed a path of it, sees the same folder whatever the
     // current folder is by then.
     auto folder = std::filesystem::absolute(dir, failure);
     if (failure) {
-        return std::unexpected(SystemError{failure.message()});
+        return std::unexpected(system_error(failure, doing));
     }
     if (!folder.has_filename()) {
         folder = folder.parent_path();
     }
     std::filesystem::create_directories(folder.parent_path(), failure);
     if (failure) {
-        return std::unexpected(SystemError{failure.message()});
+        return std::unexpected(system_error(failure, doing));
     }
     const std::error_code made = detail::make_private_folder(folder);
     if (made && made != std::errc::file_exists) {
-        return std::unexpected(SystemError{made.message()});
+        return std::unexpected(system_error(made, doing));
     }
     auto handle = detail::open_own_folder(folder);
     if (!handle) {

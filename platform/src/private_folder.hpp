@@ -26,8 +26,8 @@ inline bool is_plain_name(std::string_view name) {
 }
 
 // The failure of a held file that is no longer what it was when it was opened.
-inline SystemError changed_since_opened() {
-    return SystemError{"the file was changed after it was checked"};
+inline SystemError changed_since_opened(std::string_view doing) {
+    return system_error(PlatformErrc::changed_since_checked, doing);
 }
 
 }  // namespace solvane::platform::detail

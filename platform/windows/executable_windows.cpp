@@ -14,7 +14,7 @@ std::expected<std::filesystem::path, SystemError> own_executable_path() {
         const DWORD length =
             ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) {
-            return std::unexpected(win32::last_system_error());
+            return std::unexpected(win32::last_system_error("finding the own executable"));
         }
         if (length < buffer.size()) {
             buffer.resize(length);

@@ -260,61 +260,63 @@ bool win32::is_own_directory(HANDLE handle) {
     return owner != nullptr && is_this_user(owner) && only_trusted_may_add(access);
 }
 
-std::error_code create_exclusive(const std::filesystem::path& path, std::string_view content,
-                                 FileIdentity* made) {
+std::expected<std::optional<FileIdentity>, SystemError> create_exclusive(
+    const std::filesystem::path& path, std::string_view content) {
     // CREATE_NEW fails on any existing name, a link whose target is missing included.
     const Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) {
-        return error_of_create(::GetLastError());
+        return std::unexpected(
+            system_error(error_of_create(::GetLastError()), "creating the file"));
     }
     (void)write_all(file.get(), content);
-    if (made != nullptr) {
-        if (const auto identity = identity_of(file.get())) {
-            *made = *identity;
-        }
-    }
-    return {};
+    return identity_of(file.get());
 }
 
-std::error_code write_no_follow(const std::filesystem::path& path, std::string_view content) {
+std::expected<void, SystemError> write_no_follow(const std::filesystem::path& path,
+                                                 std::string_view content) {
+    constexpr std::string_view doing = "writing the file";
     // Opened without following a link, so that a link is seen as itself and refused.
     const Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) {
-        return win32::last_error();
+        return std::unexpected(win32::last_system_error(doing));
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileInformationByHandle(file.get(), &info) == FALSE) {
-        return win32::last_error();
+        return std::unexpected(win32::last_system_error(doing));
     }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        return std::unexpected(system_error(std::errc::too_many_symbolic_link_levels, doing));
     }
     if (::SetEndOfFile(file.get()) == FALSE) {
-        return win32::last_error();
+        return std::unexpected(win32::last_system_error(doing));
     }
-    return write_all(file.get(), content);
+    if (const std::error_code written = write_all(file.get(), content)) {
+        return std::unexpected(system_error(written, doing));
+    }
+    return {};
 }
 
-std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path,
-                                                              std::size_t limit) {
+std::expected<std::string, SystemError> read_regular_file(const std::filesystem::path& path,
+                                                          std::size_t limit) {
+    constexpr std::string_view doing = "reading the file";
     // Opened as itself: a link is seen and refused instead of followed.
     const Handle file(::CreateFileW(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file) {
-        return std::unexpected(win32::last_error());
+        return std::unexpected(win32::last_system_error(doing));
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileInformationByHandle(file.get(), &info) == FALSE) {
-        return std::unexpected(win32::last_error());
+        return std::unexpected(win32::last_system_error(doing));
     }
     if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
         ::GetFileType(file.get()) != FILE_TYPE_DISK) {
-        return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+        return std::unexpected(system_error(std::errc::invalid_argument, doing));
     }
     std::string content;
     std::array<char, 4096> buffer{};
@@ -323,41 +325,47 @@ std::expected<std::string, std::error_code> read_regular_file(const std::filesys
         const auto wanted = static_cast<DWORD>(std::min(buffer.size(), limit - content.size() + 1));
         DWORD got = 0;
         if (::ReadFile(file.get(), buffer.data(), wanted, &got, nullptr) == FALSE) {
-            return std::unexpected(win32::last_error());
+            return std::unexpected(win32::last_system_error(doing));
         }
         if (got == 0) {
             return content;
         }
         content.append(buffer.data(), got);
     }
-    return std::unexpected(std::make_error_code(std::errc::file_too_large));
+    return std::unexpected(system_error(std::errc::file_too_large, doing));
 }
 
-std::optional<std::chrono::system_clock::time_point> modification_time(
+std::expected<std::chrono::system_clock::time_point, SystemError> modification_time(
     const std::filesystem::path& path) {
+    constexpr std::string_view doing = "reading the modification time";
     const Handle handle = open_for_query(path, FILE_READ_ATTRIBUTES);
     if (!handle) {
-        return std::nullopt;
+        return std::unexpected(win32::last_system_error(doing));
     }
     FILETIME written{};
     if (::GetFileTime(handle.get(), nullptr, nullptr, &written) == FALSE) {
-        return std::nullopt;
+        return std::unexpected(win32::last_system_error(doing));
     }
     return time_point_of(written);
 }
 
-std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
+std::expected<FileIdentity, SystemError> file_identity(const std::filesystem::path& path) {
+    constexpr std::string_view doing = "looking at the file";
     // The entry itself, as remove_if_same opens it: judged by its target, a link would never
     // be the entry that removal finds.
     const Handle handle = open_entry(path, FILE_READ_ATTRIBUTES);
     if (!handle) {
-        return std::nullopt;
+        return std::unexpected(win32::last_system_error(doing));
     }
-    return identity_of(handle.get());
+    if (const auto identity = identity_of(handle.get())) {
+        return *identity;
+    }
+    return std::unexpected(win32::last_system_error(doing));
 }
 
-std::expected<Removal, std::error_code> remove_if_same(const std::filesystem::path& path,
-                                                       const FileIdentity& judged) {
+std::expected<Removal, SystemError> remove_if_same(const std::filesystem::path& path,
+                                                   const FileIdentity& judged) {
+    constexpr std::string_view doing = "removing the file";
     // Opened, checked and deleted through one handle, so that what is checked is what is
     // removed; a link is removed as itself.
     const Handle file = open_entry(path, DELETE | FILE_READ_ATTRIBUTES);
@@ -366,7 +374,7 @@ std::expected<Removal, std::error_code> remove_if_same(const std::filesystem::pa
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
             return Removal::missing;
         }
-        return std::unexpected(win32::error_code_of(code));
+        return std::unexpected(win32::system_error_of(code, doing));
     }
     if (identity_of(file.get()) != judged) {
         return Removal::other_file;
@@ -375,7 +383,7 @@ std::expected<Removal, std::error_code> remove_if_same(const std::filesystem::pa
     disposition.DeleteFile = TRUE;
     if (::SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition,
                                      sizeof disposition) == FALSE) {
-        return std::unexpected(win32::last_error());
+        return std::unexpected(win32::last_system_error(doing));
     }
     return Removal::done;
 }

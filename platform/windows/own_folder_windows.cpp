@@ -15,10 +15,6 @@
 namespace solvane::platform {
 namespace {
 
-SystemError system_error(std::errc code) {
-    return SystemError{std::make_error_code(code).message()};
-}
-
 HANDLE handle_of(const NativeHandle& handle) {
     return reinterpret_cast<HANDLE>(handle.get());
 }
@@ -38,31 +34,32 @@ std::optional<BY_HANDLE_FILE_INFORMATION> information_of(HANDLE handle) {
 // Opens the regular file `name` of `folder`, a link of that name as itself.
 std::expected<NativeHandle, SystemError> open_regular_file(const std::filesystem::path& folder,
                                                            std::string_view name, DWORD access,
-                                                           DWORD sharing, DWORD disposition) {
+                                                           DWORD sharing, DWORD disposition,
+                                                           std::string_view doing) {
     if (!detail::is_plain_name(name)) {
-        return std::unexpected(system_error(std::errc::invalid_argument));
+        return std::unexpected(system_error(std::errc::invalid_argument, doing));
     }
     const std::filesystem::path path = folder / win32::widen(name);
     NativeHandle file =
         owned(::CreateFileW(path.c_str(), access, sharing, nullptr, disposition,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (file.get() == -1) {
-        return std::unexpected(win32::last_system_error());
+        return std::unexpected(win32::last_system_error(doing));
     }
     const auto info = information_of(handle_of(file));
     if (!info) {
-        return std::unexpected(win32::last_system_error());
+        return std::unexpected(win32::last_system_error(doing));
     }
     if ((info->dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-        return std::unexpected(system_error(std::errc::invalid_argument));
+        return std::unexpected(system_error(std::errc::invalid_argument, doing));
     }
     return file;
 }
 
 // Closes now, so that a failure of the close itself is seen.
-std::expected<void, SystemError> close_now(NativeHandle& handle) {
+std::expected<void, SystemError> close_now(NativeHandle& handle, std::string_view doing) {
     if (::CloseHandle(reinterpret_cast<HANDLE>(handle.release())) == FALSE) {
-        return std::unexpected(win32::last_system_error());
+        return std::unexpected(win32::last_system_error(doing));
     }
     return {};
 }
@@ -79,35 +76,38 @@ void detail::close_native_handle(std::intptr_t handle) {
 
 std::expected<NativeHandle, SystemError> detail::open_own_folder(
     const std::filesystem::path& folder) {
+    constexpr std::string_view doing = "opening the own folder";
     NativeHandle handle = owned(
         ::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (handle.get() == -1) {
-        return std::unexpected(win32::last_system_error());
+        return std::unexpected(win32::last_system_error(doing));
     }
     const auto info = information_of(handle_of(handle));
     if (!info || (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
         !win32::is_own_directory(handle_of(handle))) {
-        return std::unexpected(win32::system_error_of(ERROR_ACCESS_DENIED));
+        return std::unexpected(win32::system_error_of(ERROR_ACCESS_DENIED, doing));
     }
     return handle;
 }
 
 std::expected<void, SystemError> OwnFolder::create_empty_file(std::string_view name) const {
+    constexpr std::string_view doing = "creating the file";
     auto file = open_regular_file(path_, name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                  CREATE_ALWAYS);
+                                  CREATE_ALWAYS, doing);
     if (!file) {
         return std::unexpected(std::move(file.error()));
     }
-    return close_now(*file);
+    return close_now(*file, doing);
 }
 
 std::expected<void, SystemError> OwnFolder::append_to_file(
     std::string_view name, std::span<const std::uint8_t> bytes) const {
+    constexpr std::string_view doing = "appending to the file";
     // With only the right to append, every write goes to the end of the file.
     auto file = open_regular_file(path_, name, FILE_APPEND_DATA | SYNCHRONIZE,
-                                  FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
+                                  FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING, doing);
     if (!file) {
         return std::unexpected(std::move(file.error()));
     }
@@ -116,30 +116,32 @@ std::expected<void, SystemError> OwnFolder::append_to_file(
             bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
         DWORD written = 0;
         if (::WriteFile(handle_of(*file), bytes.data(), chunk, &written, nullptr) == FALSE) {
-            return std::unexpected(win32::last_system_error());
+            return std::unexpected(win32::last_system_error(doing));
         }
         bytes = bytes.subspan(written);
     }
-    return close_now(*file);
+    return close_now(*file, doing);
 }
 
 std::expected<HeldFile, SystemError> OwnFolder::hold_file(std::string_view name) const {
-    auto file = open_regular_file(path_, name, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    constexpr std::string_view doing = "opening the file";
+    auto file = open_regular_file(path_, name, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, doing);
     if (!file) {
         return std::unexpected(std::move(file.error()));
     }
     const auto info = information_of(handle_of(*file));
     const auto identity = win32::identity_of(handle_of(*file));
     if (!info || !identity) {
-        return std::unexpected(win32::last_system_error());
+        return std::unexpected(win32::last_system_error(doing));
     }
     return HeldFile(path_ / win32::widen(name), std::move(*file), *identity, size_of(*info));
 }
 
 std::expected<void, SystemError> HeldFile::unchanged() const {
+    constexpr std::string_view doing = "checking the held file";
     const auto info = information_of(handle_of(handle_));
     if (!info || win32::identity_of(handle_of(handle_)) != opened_ || size_of(*info) != size_) {
-        return std::unexpected(detail::changed_since_opened());
+        return std::unexpected(detail::changed_since_opened(doing));
     }
     return {};
 }
@@ -148,11 +150,12 @@ std::expected<void, SystemError> HeldFile::still_at_path() const {
     if (auto same = unchanged(); !same) {
         return same;
     }
+    constexpr std::string_view doing = "checking the held file's path";
     const win32::Handle named(::CreateFileW(
         path_.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!named || win32::identity_of(named.get()) != opened_) {
-        return std::unexpected(detail::changed_since_opened());
+        return std::unexpected(detail::changed_since_opened(doing));
     }
     return {};
 }

@@ -81,7 +81,7 @@ std::vector<fs::path> search_folders() {
 std::expected<fs::path, SystemError> resolve_program(const std::string& program) {
     const std::wstring name = win32::widen(program);
     if (name.empty()) {
-        return std::unexpected(win32::system_error_of(ERROR_FILE_NOT_FOUND));
+        return std::unexpected(win32::system_error_of(ERROR_FILE_NOT_FOUND, "finding the program"));
     }
     if (names_a_path(name)) {
         return fs::path(name);
@@ -94,7 +94,7 @@ std::expected<fs::path, SystemError> resolve_program(const std::string& program)
             return candidate;
         }
     }
-    return std::unexpected(win32::system_error_of(ERROR_FILE_NOT_FOUND));
+    return std::unexpected(win32::system_error_of(ERROR_FILE_NOT_FOUND, "finding the program"));
 }
 
 // An inheritable handle of the null device.
@@ -103,7 +103,7 @@ std::expected<Handle, SystemError> null_device(DWORD access) {
     Handle device(::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!device) {
-        return std::unexpected(win32::last_system_error());
+        return std::unexpected(win32::last_system_error("opening the null device"));
     }
     return device;
 }
@@ -132,11 +132,11 @@ std::expected<Pipe, SystemError> make_pipe() {
     HANDLE read = nullptr;
     HANDLE write = nullptr;
     if (::CreatePipe(&read, &write, nullptr, 0) == FALSE) {
-        return std::unexpected(win32::last_system_error());
+        return std::unexpected(win32::last_system_error("making a pipe"));
     }
     Pipe pipe{Handle(read), Handle(write)};
     if (::SetHandleInformation(write, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) == FALSE) {
-        return std::unexpected(win32::last_system_error());
+        return std::unexpected(win32::last_system_error("making a pipe"));
     }
     return pipe;
 }
@@ -212,13 +212,13 @@ std::expected<PROCESS_INFORMATION, SystemError> create_process(const ProcessSpec
     std::vector<std::uint8_t> list_memory(list_size);
     auto* raw_list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_memory.data());
     if (::InitializeProcThreadAttributeList(raw_list, 1, 0, &list_size) == FALSE) {
-        return std::unexpected(win32::last_system_error());
+        return std::unexpected(win32::last_system_error("starting the program"));
     }
     const std::unique_ptr<_PROC_THREAD_ATTRIBUTE_LIST, AttributeListDelete> list(raw_list);
     if (::UpdateProcThreadAttribute(list.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
                                     inherited.data(), sizeof inherited, nullptr,
                                     nullptr) == FALSE) {
-        return std::unexpected(win32::last_system_error());
+        return std::unexpected(win32::last_system_error("starting the program"));
     }
 
     STARTUPINFOEXW startup{};
@@ -236,7 +236,7 @@ std::expected<PROCESS_INFORMATION, SystemError> create_process(const ProcessSpec
     PROCESS_INFORMATION process{};
     if (::CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
                          nullptr, &startup.StartupInfo, &process) == FALSE) {
-        return std::unexpected(win32::last_system_error());
+        return std::unexpected(win32::last_system_error("starting the program"));
     }
     // The child holds its own copies now.
     for (auto& handle : handles) {
@@ -284,11 +284,11 @@ std::expected<ProcessOutcome, SystemError> run_and_wait(const ProcessSpec& spec)
         error_reader.join();
     }
     if (::WaitForSingleObject(process.get(), INFINITE) == WAIT_FAILED) {
-        return std::unexpected(win32::last_system_error());
+        return std::unexpected(win32::last_system_error("waiting for the program"));
     }
     DWORD exit_code = 0;
     if (::GetExitCodeProcess(process.get(), &exit_code) == FALSE) {
-        return std::unexpected(win32::last_system_error());
+        return std::unexpected(win32::last_system_error("waiting for the program"));
     }
     outcome.exit_code = static_cast<int>(exit_code);
     return outcome;
@@ -347,10 +347,10 @@ std::expected<void, SystemError> run_on_thread_with_stack(std::size_t stack_byte
     const Handle thread(::CreateThread(nullptr, stack_bytes, thread_entry, &start,
                                        STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
     if (!thread) {
-        return std::unexpected(win32::last_system_error());
+        return std::unexpected(win32::last_system_error("starting a thread"));
     }
     if (::WaitForSingleObject(thread.get(), INFINITE) == WAIT_FAILED) {
-        return std::unexpected(win32::last_system_error());
+        return std::unexpected(win32::last_system_error("waiting for the thread"));
     }
     return {};
 }

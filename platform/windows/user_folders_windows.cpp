@@ -15,7 +15,8 @@ std::expected<std::filesystem::path, SystemError> known_folder(REFKNOWNFOLDERID 
     const HRESULT result = ::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
     if (FAILED(result)) {
         ::CoTaskMemFree(path);
-        return std::unexpected(win32::system_error_of(HRESULT_CODE(result)));
+        return std::unexpected(
+            win32::system_error_of(HRESULT_CODE(result), "finding the user folder"));
     }
     std::filesystem::path folder(path);
     ::CoTaskMemFree(path);
@@ -34,9 +35,11 @@ std::expected<std::filesystem::path, SystemError> user_folder(UserFolder folder)
         case UserFolder::cache:
             return known_folder(FOLDERID_LocalAppData);
         case UserFolder::runtime:
-            return std::unexpected(SystemError{"no runtime folder is set"});
+            return std::unexpected(
+                system_error(PlatformErrc::no_runtime_folder, "finding the user folder"));
     }
-    return std::unexpected(SystemError{"unknown user folder"});
+    return std::unexpected(
+        system_error(PlatformErrc::unknown_user_folder, "finding the user folder"));
 }
 
 }  // namespace solvane::platform

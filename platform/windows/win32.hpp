@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/process.hpp"
+#include "platform/system_error.hpp"
 
 namespace solvane::platform::win32 {
 
@@ -31,12 +31,12 @@ inline std::error_code last_error() {
     return error_code_of(::GetLastError());
 }
 
-inline SystemError system_error_of(DWORD code) {
-    return SystemError{error_code_of(code).message()};
+inline SystemError system_error_of(DWORD code, std::string_view doing) {
+    return system_error(error_code_of(code), doing);
 }
 
-inline SystemError last_system_error() {
-    return system_error_of(::GetLastError());
+inline SystemError last_system_error(std::string_view doing) {
+    return system_error_of(::GetLastError(), doing);
 }
 
 // Owns a kernel handle; both null and INVALID_HANDLE_VALUE count as none.

@@ -86,7 +86,7 @@ TEST_F(CodeSignature, ADebianPackageSignedByThePublisherVerifiesAndNoOtherDoes) 
 
 TEST_F(CodeSignature, AHeldFileIsVerifiedAsItIsHeldWhateverItsPathNamesBy) {
     auto own = platform::OwnFolder::open_or_create(folder_ / "own");
-    ASSERT_TRUE(own) << own.error().text;
+    ASSERT_TRUE(own) << own.error().describe();
     const auto make = [&](const fs::path& path, const std::string& signer) {
         return path.extension() == ".deb" ? make_debian_package(path, folder_ / "members", signer)
                                           : make_appimage(path, signer);
@@ -107,7 +107,7 @@ TEST_F(CodeSignature, AHeldFileIsVerifiedAsItIsHeldWhateverItsPathNamesBy) {
         const fs::path path = folder_ / "own" / c.name;
         ASSERT_TRUE(make(path, c.held_signer)) << c.name;
         const auto held = own->hold_file(c.name);
-        ASSERT_TRUE(held) << c.name << ": " << held.error().text;
+        ASSERT_TRUE(held) << c.name << ": " << held.error().describe();
         // Another file is renamed into the held one's place.
         const fs::path replacement = folder_ / (std::string("new-") + c.name);
         ASSERT_TRUE(make(replacement, c.replacement_signer)) << c.name;

@@ -27,7 +27,7 @@ inline bool run_signer(std::vector<std::string> arguments) {
     spec.error = platform::StreamMode::capture;
     const auto outcome = platform::run_and_wait(spec);
     if (!outcome || outcome->exit_code != 0) {
-        ADD_FAILURE() << "signing failed: " << (outcome ? outcome->error : outcome.error().text);
+        ADD_FAILURE() << "signing failed: " << (outcome ? outcome->error : outcome.error().text());
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
-// The temporary folder and the program's own executable.
+// The temporary folder, the user's folders and the program's own executable by Linux's
+// rules; the files' contract that every form shares is in tests/contract/.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <system_error>
 
 #include "env_override.hpp"
+#include "files_contract.hpp"
 #include "platform/executable.hpp"
 #include "platform/files.hpp"
 #include "platform/user_folders.hpp"
@@ -24,21 +26,21 @@ TEST(TempFolder, IsTmpdirWhenSet) {
     auto dir = fs::current_path();
     EnvOverride tmpdir("TMPDIR", dir.c_str());
     auto folder = temp_folder();
-    ASSERT_TRUE(folder) << folder.error().text;
+    ASSERT_TRUE(folder) << folder.error().describe();
     EXPECT_EQ(*folder, dir);
 }
 
 TEST(TempFolder, IsTheSystemDefaultWithoutTmpdir) {
     EnvOverride tmpdir("TMPDIR", nullptr);
     auto folder = temp_folder();
-    ASSERT_TRUE(folder) << folder.error().text;
+    ASSERT_TRUE(folder) << folder.error().describe();
     EXPECT_EQ(*folder, fs::path("/tmp"));
 }
 
 TEST(TempFolder, AnEmptyTmpdirCountsAsUnset) {
     EnvOverride tmpdir("TMPDIR", "");
     auto folder = temp_folder();
-    ASSERT_TRUE(folder) << folder.error().text;
+    ASSERT_TRUE(folder) << folder.error().describe();
     EXPECT_EQ(*folder, fs::path("/tmp"));
 }
 
@@ -47,7 +49,7 @@ TEST(TempFolder, OnlyTmpdirIsConsulted) {
     for (const char* name : {"TMP", "TEMP", "TEMPDIR"}) {
         EnvOverride other(name, "/nonexistent/solvane-tmp");
         auto folder = temp_folder();
-        ASSERT_TRUE(folder) << name << ": " << folder.error().text;
+        ASSERT_TRUE(folder) << name << ": " << folder.error().describe();
         EXPECT_EQ(*folder, fs::path("/tmp")) << name;
     }
 }
@@ -67,7 +69,7 @@ TEST(TempFolder, ATmpdirThatIsNoFolderFailsWithTheSystemsText) {
         EnvOverride tmpdir("TMPDIR", c.tmpdir.c_str());
         auto folder = temp_folder();
         ASSERT_FALSE(folder) << c.what;
-        EXPECT_EQ(folder.error().text, std::make_error_code(c.error).message()) << c.what;
+        EXPECT_EQ(folder.error().text(), std::make_error_code(c.error).message()) << c.what;
     }
 }
 
@@ -96,83 +98,62 @@ TEST(UserFolder, FollowsTheBaseDirectoryRules) {
         if (c.expected == nullptr) {
             EXPECT_FALSE(folder) << c.what;
         } else {
-            ASSERT_TRUE(folder) << c.what << ": " << folder.error().text;
+            ASSERT_TRUE(folder) << c.what << ": " << folder.error().describe();
             EXPECT_EQ(*folder, fs::path(c.expected)) << c.what;
         }
     }
 }
 
-class FileWrites : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("platform-files-" + std::to_string(current_process_id()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        ASSERT_FALSE(create_private_directory(dir_));
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+}  // namespace
 
-    fs::path dir_;
-};
+// Links as the contract tests make them.
+bool contract::make_symbolic_link(const std::filesystem::path& link,
+                                  const std::filesystem::path& target) {
+    std::error_code failure;
+    std::filesystem::create_symlink(target, link, failure);
+    return !failure;
+}
 
-TEST_F(FileWrites, ThePrivateDirectoryIsTheOwnersOnly) {
-    EXPECT_TRUE(is_own_directory(dir_));
+namespace {
+
+using PrivateDirectoryOnLinux = contract::PrivateFolderTest;
+
+TEST_F(PrivateDirectoryOnLinux, IsForItsOwnerOnly) {
     EXPECT_EQ(fs::status(dir_).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_FALSE(create_private_directory(dir_)) << "an own existing folder is used";
 }
 
-TEST_F(FileWrites, AnExclusiveCreateFailsOnAnyExistingName) {
-    const auto file = dir_ / "lock";
-    ASSERT_FALSE(create_exclusive(file, "1\n"));
-    EXPECT_EQ(read_regular_file(file, 64).value_or(""), "1\n");
-    EXPECT_EQ(create_exclusive(file, "2\n"), std::errc::file_exists);
-    const auto dangling = dir_ / "dangling";
-    fs::create_symlink(dir_ / "missing", dangling);
-    EXPECT_EQ(create_exclusive(dangling, "3\n"), std::errc::file_exists);
-    EXPECT_FALSE(fs::exists(dir_ / "missing"));
-}
-
-TEST_F(FileWrites, ANoFollowWriteReplacesAFileAndRefusesALink) {
-    const auto file = dir_ / "marker";
-    ASSERT_FALSE(write_no_follow(file, "a longer first text"));
-    ASSERT_FALSE(write_no_follow(file, "short"));
-    EXPECT_EQ(read_regular_file(file, 64).value_or(""), "short");
-    const auto target = dir_ / "target";
-    const auto link = dir_ / "link";
-    fs::create_symlink(target, link);
-    EXPECT_TRUE(write_no_follow(link, "redirected"));
-    EXPECT_FALSE(fs::exists(target));
-    EXPECT_FALSE(read_regular_file(dir_ / "missing", 64));
-}
-
-TEST_F(FileWrites, AFileIsRemovedOnlyWhileItIsTheJudgedOne) {
-    const auto file = dir_ / "lock";
-    FileIdentity made;
-    ASSERT_FALSE(create_exclusive(file, "old\n", &made));
-    const auto judged = file_identity(file);
-    ASSERT_TRUE(judged);
-    EXPECT_EQ(made, *judged) << "the identity of the file made is the one a look gives";
-    EXPECT_EQ(judged->modified, modification_time(file));
-
-    // Replaced by another file since it was judged: that one stays.
-    fs::remove(file);
-    ASSERT_FALSE(create_exclusive(file, "newer\n"));
-    EXPECT_NE(file_identity(file), judged);
-    EXPECT_EQ(remove_if_same(file, *judged), Removal::other_file);
-    EXPECT_EQ(read_regular_file(file, 64).value_or(""), "newer\n");
-
-    const auto current = file_identity(file);
-    ASSERT_TRUE(current);
-    EXPECT_EQ(remove_if_same(file, *current), Removal::done);
-    EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(remove_if_same(file, *current), Removal::missing);
-    EXPECT_TRUE(fs::is_empty(dir_)) << "nothing is left in the folder";
+// A failure carries the system's code, and its description names the step that failed.
+TEST_F(PrivateDirectoryOnLinux, AFailureNamesItsStepBeforeTheSystemsWords) {
+    const auto missing = dir_ / "missing";
+    struct Case {
+        const char* what;
+        std::optional<SystemError> failure;
+        std::string described;
+    };
+    const auto failure_of = [](const auto& result) -> std::optional<SystemError> {
+        return result ? std::nullopt : std::optional(result.error());
+    };
+    const Case cases[] = {
+        {"read", failure_of(read_regular_file(missing, 64)),
+         "reading the file: No such file or directory"},
+        {"identity", failure_of(file_identity(missing)),
+         "looking at the file: No such file or directory"},
+        {"create", failure_of(create_exclusive(missing / "file", "")),
+         "creating the file: No such file or directory"},
+        {"write", failure_of(write_no_follow(missing / "file", "")),
+         "writing the file: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.failure) << c.what;
+        EXPECT_EQ(c.failure->code, std::errc::no_such_file_or_directory) << c.what;
+        EXPECT_EQ(c.failure->text(), "No such file or directory") << c.what;
+        EXPECT_EQ(c.failure->describe(), c.described) << c.what;
+    }
 }
 
 TEST(OwnExecutable, IsThisTestBinary) {
     auto path = own_executable_path();
-    ASSERT_TRUE(path) << path.error().text;
+    ASSERT_TRUE(path) << path.error().describe();
     EXPECT_TRUE(path->is_absolute());
     EXPECT_EQ(path->filename(), "platform_files_test");
     EXPECT_TRUE(fs::equivalent(*path, fs::path("/proc/self/exe")));

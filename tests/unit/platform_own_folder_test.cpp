@@ -63,14 +63,14 @@ TEST_F(OwnFolderTest, IsMadeWithItsParentsForItsOwnerAloneAndNamedByItsFullPath)
     fs::current_path(base_);
     auto folder = OwnFolder::open_or_create("a/b/own");
     fs::current_path(start);
-    ASSERT_TRUE(folder) << folder.error().text;
+    ASSERT_TRUE(folder) << folder.error().describe();
     EXPECT_EQ(folder->path(), base_ / "a" / "b" / "own");
     EXPECT_EQ(fs::status(base_ / "a" / "b" / "own").permissions() & fs::perms::all,
               fs::perms::owner_all);
     // An existing folder of this user's, for the owner alone, is used as it is.
     ASSERT_TRUE(folder->create_empty_file("kept"));
     auto again = OwnFolder::open_or_create(base_ / "a" / "b" / "own");
-    ASSERT_TRUE(again) << again.error().text;
+    ASSERT_TRUE(again) << again.error().describe();
     EXPECT_TRUE(fs::exists(base_ / "a" / "b" / "own" / "kept"));
 }
 
@@ -109,7 +109,7 @@ TEST_F(OwnFolderTest, RefusesWhatOthersCouldChange) {
         c.make(at, mine);
         const auto folder = OwnFolder::open_or_create(at);
         ASSERT_FALSE(folder) << c.what;
-        EXPECT_EQ(folder.error().text, c.error) << c.what;
+        EXPECT_EQ(folder.error().text(), c.error) << c.what;
         fs::remove_all(at);
     }
 }
@@ -124,12 +124,12 @@ TEST_F(OwnFolderTest, RefusesAFolderOfAnotherUser) {
     ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
     const auto folder = OwnFolder::open_or_create(theirs);
     ASSERT_FALSE(folder);
-    EXPECT_EQ(folder.error().text, "Permission denied");
+    EXPECT_EQ(folder.error().text(), "Permission denied");
 }
 
 TEST_F(OwnFolderTest, FileStepsFollowNoLinkAndTouchOnlyRegularFiles) {
     auto folder = OwnFolder::open_or_create(base_ / "own");
-    ASSERT_TRUE(folder) << folder.error().text;
+    ASSERT_TRUE(folder) << folder.error().describe();
     write_text(base_ / "elsewhere", "precious");
     fs::create_symlink(base_ / "elsewhere", base_ / "own" / "link");
     ASSERT_EQ(::mkfifo((base_ / "own" / "fifo").c_str(), 0600), 0);
@@ -144,12 +144,12 @@ TEST_F(OwnFolderTest, FileStepsFollowNoLinkAndTouchOnlyRegularFiles) {
     // Appending never creates a file.
     const auto missing = folder->append_to_file("missing", bytes_of("x"));
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().text, "No such file or directory");
+    EXPECT_EQ(missing.error().text(), "No such file or directory");
 }
 
 TEST_F(OwnFolderTest, StepsStayInTheOpenedFolderWhenItsPathNamesAnotherOne) {
     auto folder = OwnFolder::open_or_create(base_ / "own");
-    ASSERT_TRUE(folder) << folder.error().text;
+    ASSERT_TRUE(folder) << folder.error().describe();
     ASSERT_TRUE(folder->create_empty_file("file"));
     fs::rename(base_ / "own", base_ / "moved");
     fs::create_directory(base_ / "other");
@@ -163,7 +163,7 @@ TEST_F(OwnFolderTest, StepsStayInTheOpenedFolderWhenItsPathNamesAnotherOne) {
     EXPECT_EQ(read_text(base_ / "other" / "file"), "theirs");
     EXPECT_FALSE(fs::exists(base_ / "other" / "new"));
     const auto held = folder->hold_file("file");
-    ASSERT_TRUE(held) << held.error().text;
+    ASSERT_TRUE(held) << held.error().describe();
     EXPECT_EQ(held->size(), 3u);
 }
 
@@ -174,12 +174,12 @@ protected:
     void SetUp() override {
         OwnFolderTest::SetUp();
         auto made = OwnFolder::open_or_create(base_ / "own");
-        ASSERT_TRUE(made) << made.error().text;
+        ASSERT_TRUE(made) << made.error().describe();
         folder_.emplace(std::move(*made));
         program_ = base_ / "own" / "program";
         fs::copy_file("/bin/sh", program_);
         auto held = folder_->hold_file("program");
-        ASSERT_TRUE(held) << held.error().text;
+        ASSERT_TRUE(held) << held.error().describe();
         held_.emplace(std::move(*held));
         ASSERT_TRUE(held_->allow_owner_execute());
         out_ = base_ / "out";
@@ -207,7 +207,7 @@ protected:
 TEST_F(HeldProgram, TheHeldFileRunsEvenWhenItsPathWasGivenToAnother) {
     replace_program();
     const auto started = start_held_program(*held_, writing_its_name());
-    ASSERT_TRUE(started) << started.error().text;
+    ASSERT_TRUE(started) << started.error().describe();
     EXPECT_EQ(line_written_to(out_), "held\n");
 }
 
@@ -215,7 +215,7 @@ TEST_F(HeldProgram, AHeldFileChangedSinceItWasOpenedDoesNotRun) {
     ASSERT_TRUE(folder_->append_to_file("program", bytes_of("\n")));
     const auto started = start_held_program(*held_, writing_its_name());
     ASSERT_FALSE(started);
-    EXPECT_EQ(started.error().text, "the file was changed after it was checked");
+    EXPECT_EQ(started.error().text(), "the file was changed after it was checked");
     EXPECT_FALSE(held_->unchanged());
 }
 
@@ -226,7 +226,7 @@ TEST_F(HeldProgram, AProgramHandedThePathStartsOnlyWhileThePathNamesTheHeldFile)
     replace_program();
     const auto refused = start_with_held_file(*held_, reader);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().text, "the file was changed after it was checked");
+    EXPECT_EQ(refused.error().text(), "the file was changed after it was checked");
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(fs::exists(out_)) << "a program was handed the replaced path";
 
@@ -234,7 +234,7 @@ TEST_F(HeldProgram, AProgramHandedThePathStartsOnlyWhileThePathNamesTheHeldFile)
     auto again = folder_->hold_file("program");
     ASSERT_TRUE(again);
     const auto started = start_with_held_file(*again, reader);
-    ASSERT_TRUE(started) << started.error().text;
+    ASSERT_TRUE(started) << started.error().describe();
     EXPECT_EQ(line_written_to(out_), "read\n");
 }
 

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,7 +67,7 @@ std::string wait_for_line(const fs::path& path) {
 
 TEST(RunAndWait, CapturesOutputAndErrorApartWithTheExitStatus) {
     auto outcome = run_and_wait(shell_command("printf out; printf err >&2; exit 3"));
-    ASSERT_TRUE(outcome) << outcome.error().text;
+    ASSERT_TRUE(outcome) << outcome.error().describe();
     EXPECT_EQ(outcome->output, "out");
     EXPECT_EQ(outcome->error, "err");
     EXPECT_EQ(outcome->exit_code, 3);
@@ -73,14 +75,14 @@ TEST(RunAndWait, CapturesOutputAndErrorApartWithTheExitStatus) {
 
 TEST(RunAndWait, StandardInputIsTheNullDevice) {
     auto outcome = run_and_wait(shell_command("readlink /proc/$$/fd/0; cat"));
-    ASSERT_TRUE(outcome) << outcome.error().text;
+    ASSERT_TRUE(outcome) << outcome.error().describe();
     EXPECT_EQ(outcome->output, "/dev/null\n");
 }
 
 TEST(RunAndWait, NullOutputGoesToTheNullDevice) {
     auto outcome = run_and_wait(
         shell_command("x=$(readlink /proc/$$/fd/1); echo \"$x\" >&2", StreamMode::null));
-    ASSERT_TRUE(outcome) << outcome.error().text;
+    ASSERT_TRUE(outcome) << outcome.error().describe();
     EXPECT_EQ(outcome->output, "");
     EXPECT_EQ(outcome->error, "/dev/null\n");
 }
@@ -90,14 +92,14 @@ TEST(RunAndWait, InheritedErrorIsThisProcessesStream) {
     auto own = fs::read_symlink("/proc/self/fd/2", ignored).string();
     auto outcome = run_and_wait(
         shell_command("readlink /proc/$$/fd/2", StreamMode::capture, StreamMode::inherit));
-    ASSERT_TRUE(outcome) << outcome.error().text;
+    ASSERT_TRUE(outcome) << outcome.error().describe();
     EXPECT_EQ(outcome->output, own + "\n");
 }
 
 TEST(RunAndWait, LargeOutputOnBothStreamsDoesNotDeadlock) {
     auto outcome = run_and_wait(
         shell_command("head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2; echo x"));
-    ASSERT_TRUE(outcome) << outcome.error().text;
+    ASSERT_TRUE(outcome) << outcome.error().describe();
     EXPECT_EQ(outcome->output.size(), 300002u);
     EXPECT_EQ(outcome->error.size(), 300000u);
 }
@@ -107,13 +109,13 @@ TEST(RunAndWait, ArgumentsArriveUnchanged) {
     spec.arguments.insert(spec.arguments.end(),
                           {"sh", "a b", "", "\"q\"", "$HOME", "\xd8\xb3", "*"});
     auto outcome = run_and_wait(spec);
-    ASSERT_TRUE(outcome) << outcome.error().text;
+    ASSERT_TRUE(outcome) << outcome.error().describe();
     EXPECT_EQ(outcome->output, "[a b][][\"q\"][$HOME][\xd8\xb3][*]");
 }
 
 TEST(RunAndWait, ASignalEndingTheProgramGivesNoExitStatus) {
     auto outcome = run_and_wait(shell_command("kill -9 $$"));
-    ASSERT_TRUE(outcome) << outcome.error().text;
+    ASSERT_TRUE(outcome) << outcome.error().describe();
     EXPECT_FALSE(outcome->exit_code.has_value());
 }
 
@@ -122,7 +124,7 @@ TEST(RunAndWait, AMissingProgramFailsWithTheSystemsText) {
     for (std::string program : {"solvane-no-such-program", "/nonexistent/program"}) {
         auto outcome = run_and_wait(ProcessSpec{.program = program, .arguments = {}});
         ASSERT_FALSE(outcome) << program;
-        EXPECT_EQ(outcome.error().text, missing_text) << program;
+        EXPECT_EQ(outcome.error().text(), missing_text) << program;
     }
 }
 
@@ -136,7 +138,7 @@ TEST(RunAndWait, ANameIsLookedUpInPath) {
     auto outcome = run_and_wait(ProcessSpec{
         .program = "solvane-test-tool", .arguments = {"it"}, .output = StreamMode::capture});
     ::setenv("PATH", old_path.c_str(), 1);
-    ASSERT_TRUE(outcome) << outcome.error().text;
+    ASSERT_TRUE(outcome) << outcome.error().describe();
     EXPECT_EQ(outcome->output, "found it\n");
 }
 
@@ -149,7 +151,7 @@ TEST(StartDetached, ReturnsAtOnceAndLeavesNoChildBehind) {
         .program = "sh",
         .arguments = {"-c", "while [ ! -e '" + go.string() +
                                 "' ]; do sleep 0.02; done; echo ran > '" + marker.string() + "'"}});
-    ASSERT_TRUE(started) << started.error().text;
+    ASSERT_TRUE(started) << started.error().describe();
     std::ofstream(go) << "";
     EXPECT_EQ(wait_for_line(marker), "ran\n");
     // Neither the program nor anything that started it is a child of this process.
@@ -172,7 +174,7 @@ TEST(StartDetached, InheritsTheStandardStreamsAndPassesTheArgument) {
                     .input = StreamMode::inherit,
                     .output = StreamMode::inherit,
                     .error = StreamMode::inherit});
-    ASSERT_TRUE(started) << started.error().text;
+    ASSERT_TRUE(started) << started.error().describe();
     EXPECT_EQ(wait_for_line(record), own_out + "|https://localhost/app?x=\"1\"\n");
 }
 
@@ -194,7 +196,8 @@ TEST(StartDetached, FailuresToStartAreReportedWithTheSystemsText) {
     for (const auto& c : cases) {
         auto started = start_detached(ProcessSpec{.program = c.program, .arguments = {}});
         ASSERT_FALSE(started) << c.what;
-        EXPECT_EQ(started.error().text, std::error_code(c.error, std::generic_category()).message())
+        EXPECT_EQ(started.error().text(),
+                  std::error_code(c.error, std::generic_category()).message())
             << c.what;
     }
     errno = 0;
@@ -217,7 +220,7 @@ TEST(ThreadWithStack, RunsTheWorkWithTheStackSizeAndNameAndJoins) {
         name = buffer;
         same_thread = ::pthread_equal(caller, ::pthread_self()) != 0;
     });
-    ASSERT_TRUE(ran) << ran.error().text;
+    ASSERT_TRUE(ran) << ran.error().describe();
     EXPECT_FALSE(same_thread);
     EXPECT_GE(stack, 8u * 1024 * 1024);
     EXPECT_EQ(name, "app-context");
@@ -227,8 +230,23 @@ TEST(ThreadWithStack, AStackThatCannotBeHadFailsWithoutRunningTheWork) {
     bool ran_work = false;
     auto ran = run_on_thread_with_stack(std::size_t{1} << 62, "too-big", [&] { ran_work = true; });
     ASSERT_FALSE(ran);
-    EXPECT_FALSE(ran.error().text.empty());
+    EXPECT_FALSE(ran.error().text().empty());
     EXPECT_FALSE(ran_work);
+}
+
+// Ending the process writes the line and ends with the status given, at once: no exit handler
+// runs and nothing after it.
+TEST(EndProcess, WritesItsLineAndEndsWithTheStatusWithoutExitHandlers) {
+    for (const int status : {101, EXIT_FAILURE, 0}) {
+        EXPECT_EXIT(
+            {
+                std::atexit([] { std::fputs("an exit handler ran\n", stderr); });
+                std::fputs("before ", stderr);
+                end_process_with_message("the message", status);
+            },
+            ::testing::ExitedWithCode(status), "^before the message\n$")
+            << status;
+    }
 }
 
 }  // namespace

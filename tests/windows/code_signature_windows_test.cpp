@@ -26,7 +26,7 @@ constexpr TrustedPublisher publisher{.name = "Solvane Test Publisher", .openpgp_
 
 fs::path test_folder() {
     auto self = own_executable_path();
-    EXPECT_TRUE(self) << self.error().text;
+    EXPECT_TRUE(self) << self.error().describe();
     return self->parent_path();
 }
 

@@ -1,5 +1,6 @@
-// Files on Windows under wine: the temporary folder, exclusive create and its "exists" errors,
-// modification times in 100 ns units, the sign-in folder's name and the device lock's age rule.
+// Files on Windows under wine, beyond the contract every form shares (tests/contract/): the
+// temporary folder, modification times in 100 ns units, access lists, the sign-in folder's name
+// and the device lock's age rule.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "env_override.hpp"
+#include "files_contract.hpp"
 #include "platform/files.hpp"
 #include "signin/device_lock.hpp"
 #include "signin_dir.hpp"
@@ -31,18 +33,9 @@ using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
 
 using test_support::EnvOverride;
 
-class WindowsFilesTest : public ::testing::Test {
+// The contract tests' private folder, and the file times Windows keeps.
+class WindowsFilesTest : public contract::PrivateFolderTest {
 protected:
-    void SetUp() override {
-        auto temp = temp_folder();
-        ASSERT_TRUE(temp) << temp.error().text;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = *temp / (std::string("solvane-files-") + info->name());
-        fs::remove_all(dir_);
-        ASSERT_FALSE(create_private_directory(dir_));
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Sets the modification time of the entry `path` (a folder or a link as itself) to `ticks`
     // 100 ns units after 1601-01-01.
     static void set_file_time(const fs::path& path, std::uint64_t ticks) {
@@ -54,38 +47,36 @@ protected:
         EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &time));
         ::CloseHandle(file);
     }
-
-    fs::path dir_;
 };
 
 constexpr std::uint64_t unix_epoch_ticks = 116'444'736'000'000'000;
+
+}  // namespace
+
+// Wine 8 reports success without making a link: a link counts only when it is there.
+bool contract::make_symbolic_link(const fs::path& link, const fs::path& target) {
+    const BOOLEAN made = ::CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    const DWORD attributes = ::GetFileAttributesW(link.c_str());
+    return made != FALSE && attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+namespace {
 
 TEST_F(WindowsFilesTest, TheTemporaryFolderIsWhatWindowsNames) {
     wchar_t buffer[MAX_PATH + 1] = {};
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
     ASSERT_GT(length, 0u);
     auto folder = temp_folder();
-    ASSERT_TRUE(folder) << folder.error().text;
+    ASSERT_TRUE(folder) << folder.error().describe();
     EXPECT_EQ(*folder, fs::path(buffer).parent_path());
     EXPECT_TRUE(fs::is_directory(*folder));
 }
 
-TEST_F(WindowsFilesTest, ExclusiveCreateTellsThatTheFileExists) {
-    const auto path = dir_ / "device.lock";
-    EXPECT_FALSE(create_exclusive(path, "42\n"));
-    EXPECT_EQ(read_regular_file(path, 64).value_or(""), "42\n");
-    const auto again = create_exclusive(path, "43\n");
-    EXPECT_EQ(again, std::errc::file_exists) << again.message();
-    EXPECT_EQ(read_regular_file(path, 64).value_or(""), "42\n") << "the holder's file is untouched";
-    // A folder of that name exists too (Windows reports it with another error).
-    fs::create_directory(dir_ / "folder");
-    EXPECT_EQ(create_exclusive(dir_ / "folder", ""), std::errc::file_exists);
-    EXPECT_NE(create_exclusive(dir_ / "missing" / "file", ""), std::errc::file_exists);
-}
-
 TEST_F(WindowsFilesTest, ModificationTimesKeepTheirHundredNanoseconds) {
     const auto path = dir_ / "stamp";
-    ASSERT_FALSE(write_no_follow(path, "x"));
+    ASSERT_TRUE(write_no_follow(path, "x"));
     // 2026-01-01 plus 1234567 ticks: the last digit of the 100 ns count survives.
     const std::uint64_t ticks = unix_epoch_ticks + 17'672'256'000'000'000 + 1'234'567;
     set_file_time(path, ticks);
@@ -100,31 +91,6 @@ TEST_F(WindowsFilesTest, ModificationTimesKeepTheirHundredNanoseconds) {
     set_file_time(path, 0x7FFF'0000'0000'0000);
     EXPECT_EQ(modification_time(path), std::chrono::system_clock::time_point::max());
     EXPECT_FALSE(modification_time(dir_ / "missing"));
-}
-
-TEST_F(WindowsFilesTest, WriteNoFollowReplacesTheContent) {
-    const auto path = dir_ / "signed-out-at";
-    ASSERT_FALSE(write_no_follow(path, "1234567890\n"));
-    ASSERT_FALSE(write_no_follow(path, "7\n"));
-    EXPECT_EQ(read_regular_file(path, 64).value_or(""), "7\n");
-    EXPECT_FALSE(read_regular_file(dir_ / "missing", 64));
-}
-
-TEST_F(WindowsFilesTest, WriteNoFollowRefusesALink) {
-    const auto target = dir_ / "target";
-    const auto link = dir_ / "link";
-    ASSERT_FALSE(write_no_follow(target, "kept"));
-    // Wine 8 reports success without making the link; the check runs where links are made.
-    const BOOLEAN made = ::CreateSymbolicLinkW(link.c_str(), target.c_str(),
-                                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
-    const DWORD attributes = ::GetFileAttributesW(link.c_str());
-    if (made == FALSE || attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        GTEST_SKIP() << "this system makes no symbolic links here";
-    }
-    EXPECT_TRUE(write_no_follow(link, "planted"));
-    EXPECT_EQ(read_regular_file(target, 64).value_or(""), "kept");
-    EXPECT_EQ(create_exclusive(link, "x"), std::errc::file_exists);
 }
 
 // A folder whose access list lets others add files to it could hold another user's lock or
@@ -151,29 +117,11 @@ TEST_F(WindowsFilesTest, AFolderOthersMayAddFilesToIsNotOwn) {
         ::LocalFree(descriptor);
         const std::string access(c.access, c.access + std::wcslen(c.access));
         EXPECT_EQ(is_own_directory(folder), c.own) << access;
-        EXPECT_EQ(create_private_directory(folder).value() == 0, c.own) << access;
+        EXPECT_EQ(create_private_directory(folder).has_value(), c.own) << access;
         auto lock = signin::acquire_device_lock(folder, 0s);
         EXPECT_EQ(lock.has_value(), c.own) << access;
         EXPECT_EQ(fs::exists(folder / "device.lock"), c.own) << access;
     }
-}
-
-TEST_F(WindowsFilesTest, ReadsOnlyASmallRegularFile) {
-    const auto path = dir_ / "signed-out-at";
-    ASSERT_FALSE(write_no_follow(path, std::string(64, '7')));
-    EXPECT_EQ(read_regular_file(path, 64).value_or(""), std::string(64, '7'));
-    EXPECT_EQ(read_regular_file(path, 63).error(), std::errc::file_too_large);
-    fs::create_directory(dir_ / "folder");
-    EXPECT_FALSE(read_regular_file(dir_ / "folder", 64));
-}
-
-TEST_F(WindowsFilesTest, APrivateDirectoryIsOwnedByThisUser) {
-    EXPECT_TRUE(is_own_directory(dir_));
-    EXPECT_FALSE(create_private_directory(dir_)) << "an own existing folder is used";
-    EXPECT_FALSE(create_private_directory(dir_ / "a" / "b"));
-    EXPECT_TRUE(is_own_directory(dir_ / "a" / "b"));
-    ASSERT_FALSE(write_no_follow(dir_ / "file", ""));
-    EXPECT_FALSE(is_own_directory(dir_ / "file"));
 }
 
 TEST(SigninDir, WithoutHomeIsNamedAfterTheHashOfNothingInTheTemporaryFolder) {
@@ -181,7 +129,7 @@ TEST(SigninDir, WithoutHomeIsNamedAfterTheHashOfNothingInTheTemporaryFolder) {
     EnvOverride runtime("XDG_RUNTIME_DIR", nullptr);
     EnvOverride home("HOME", nullptr);
     auto temp = temp_folder();
-    ASSERT_TRUE(temp) << temp.error().text;
+    ASSERT_TRUE(temp) << temp.error().describe();
     EXPECT_EQ(signin::signin_dir(), *temp / "ormel-signin-84222325");
 }
 
@@ -230,7 +178,7 @@ TEST_F(WindowsFilesTest, ALockFileIsStaleOnlyPastTwentySecondsAtHundredNanosecon
         std::chrono::system_clock::time_point(Ticks(file_ticks - unix_epoch_ticks));
     for (const auto& [age, stale] :
          {std::pair{Ticks(20s), false}, std::pair{Ticks(20s) + Ticks(1), true}}) {
-        ASSERT_FALSE(create_exclusive(lock, "1\n"));
+        ASSERT_TRUE(create_exclusive(lock, "1\n"));
         set_file_time(lock, file_ticks);
         auto taken = signin::acquire_device_lock(dir_, 0s, [&] { return file_time + age; });
         EXPECT_EQ(taken.has_value(), stale) << "a lock " << age.count() << " ticks old";
@@ -239,24 +187,8 @@ TEST_F(WindowsFilesTest, ALockFileIsStaleOnlyPastTwentySecondsAtHundredNanosecon
     }
 }
 
-TEST_F(WindowsFilesTest, AFileIsRemovedOnlyWhileItIsTheJudgedOne) {
+TEST_F(WindowsFilesTest, AHolderWhoseLockWasTakenOverLeavesTheNewHoldersFileAlone) {
     const auto lock = dir_ / "device.lock";
-    FileIdentity made;
-    ASSERT_FALSE(create_exclusive(lock, "1\n", &made));
-    const auto judged = file_identity(lock);
-    ASSERT_TRUE(judged);
-    EXPECT_EQ(made, *judged) << "the identity of the file made is the one a look gives";
-    fs::remove(lock);
-    ASSERT_FALSE(create_exclusive(lock, "2\n"));
-    EXPECT_EQ(remove_if_same(lock, *judged), Removal::other_file);
-    EXPECT_EQ(read_regular_file(lock, 64).value_or(""), "2\n") << "another holder's file stays";
-    const auto current = file_identity(lock);
-    ASSERT_TRUE(current);
-    EXPECT_EQ(remove_if_same(lock, *current), Removal::done);
-    EXPECT_FALSE(fs::exists(lock));
-    EXPECT_EQ(remove_if_same(lock, *current), Removal::missing);
-
-    // A holder whose abandoned lock was taken over leaves the new holder's file alone.
     auto first = signin::acquire_device_lock(dir_, 0s);
     ASSERT_TRUE(first);
     set_file_time(lock, unix_epoch_ticks);  // 1970: long abandoned

@@ -27,12 +27,12 @@ class WindowsOwnFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         auto temp = temp_folder();
-        ASSERT_TRUE(temp) << temp.error().text;
+        ASSERT_TRUE(temp) << temp.error().describe();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         base_ = *temp / (std::string("solvane-own-") + info->name());
         fs::remove_all(base_);
         auto folder = OwnFolder::open_or_create(base_ / "a" / "own");
-        ASSERT_TRUE(folder) << folder.error().text;
+        ASSERT_TRUE(folder) << folder.error().describe();
         folder_.emplace(std::move(*folder));
     }
     void TearDown() override {
@@ -67,7 +67,7 @@ TEST_F(WindowsOwnFolder, NeitherTheFolderNorAHeldFileCanBeReplacedWhileHeld) {
     ASSERT_TRUE(folder_->create_empty_file("Setup.exe"));
     ASSERT_TRUE(folder_->append_to_file("Setup.exe", bytes_of("ABC")));
     auto held = folder_->hold_file("Setup.exe");
-    ASSERT_TRUE(held) << held.error().text;
+    ASSERT_TRUE(held) << held.error().describe();
     EXPECT_EQ(held->size(), 3u);
     EXPECT_EQ(held->path(), folder_->path() / "Setup.exe");
 

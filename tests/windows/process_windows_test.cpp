@@ -16,7 +16,7 @@ namespace {
 
 std::string child_program() {
     auto self = own_executable_path();
-    EXPECT_TRUE(self) << self.error().text;
+    EXPECT_TRUE(self) << self.error().describe();
     return (self->parent_path() / "windows_test_child.exe").string();
 }
 
@@ -67,7 +67,7 @@ TEST(RunAndWait, EachArgumentArrivesWhole) {
                                  .arguments = arguments,
                                  .output = StreamMode::capture,
                                  .error = StreamMode::capture});
-    ASSERT_TRUE(outcome) << outcome.error().text;
+    ASSERT_TRUE(outcome) << outcome.error().describe();
     auto lines = lines_of(outcome->output);
     ASSERT_EQ(lines.size(), arguments.size() + 1) << outcome->output;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -83,7 +83,7 @@ TEST(RunAndWait, WithoutAConsoleWindowGivesTheExitCode) {
                                  .output = StreamMode::capture,
                                  .error = StreamMode::null,
                                  .no_console_window = true});
-    ASSERT_TRUE(outcome) << outcome.error().text;
+    ASSERT_TRUE(outcome) << outcome.error().describe();
     EXPECT_EQ(outcome->exit_code, 42);
     ASSERT_FALSE(outcome->output.empty());
     EXPECT_EQ(lines_of(outcome->output).front(), "console=0");
@@ -97,7 +97,7 @@ TEST(RunAndWait, FindsASystemToolByNameAndPassesItsArguments) {
                                  .output = StreamMode::capture,
                                  .error = StreamMode::capture,
                                  .no_console_window = true});
-    ASSERT_TRUE(outcome) << outcome.error().text;
+    ASSERT_TRUE(outcome) << outcome.error().describe();
     EXPECT_EQ(outcome->exit_code, 7);
 }
 
@@ -115,7 +115,7 @@ TEST(RunAndWait, AProgramInTheCurrentFolderDoesNotStandInForASystemTool) {
                                  .no_console_window = true});
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(folder);
-    ASSERT_TRUE(outcome) << outcome.error().text;
+    ASSERT_TRUE(outcome) << outcome.error().describe();
     EXPECT_FALSE(outcome->output.starts_with("console=")) << "the planted reg.exe ran";
     EXPECT_NE(outcome->exit_code, 0) << "the system's reg reports the missing key";
 }
@@ -123,7 +123,7 @@ TEST(RunAndWait, AProgramInTheCurrentFolderDoesNotStandInForASystemTool) {
 TEST(RunAndWait, AMissingProgramIsAnError) {
     auto outcome = run_and_wait({.program = "no-such-program-anywhere", .arguments = {}});
     ASSERT_FALSE(outcome);
-    EXPECT_FALSE(outcome.error().text.empty());
+    EXPECT_FALSE(outcome.error().text().empty());
     outcome = run_and_wait({.program = "", .arguments = {}});
     EXPECT_FALSE(outcome);
 }
@@ -134,7 +134,7 @@ TEST(StartDetached, StartsAndLetsGo) {
                                    .output = StreamMode::null,
                                    .error = StreamMode::null,
                                    .no_console_window = true});
-    EXPECT_TRUE(started) << started.error().text;
+    EXPECT_TRUE(started) << started.error().describe();
     EXPECT_FALSE(start_detached({.program = "no-such-program-anywhere", .arguments = {}}));
 }
 
@@ -147,7 +147,7 @@ TEST(Threads, RunOnAThreadWithTheGivenStack) {
         block[sizeof block - 1] = 1;
         ran = block[0] == 1;
     });
-    ASSERT_TRUE(result) << result.error().text;
+    ASSERT_TRUE(result) << result.error().describe();
     EXPECT_TRUE(ran);
 }
 

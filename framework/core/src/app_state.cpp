@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <asio/thread_pool.hpp>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "framework/detail/core_commands.hpp"
 #include "framework/schemes.hpp"
+#include "platform/process.hpp"
 
 namespace framework {
 
@@ -356,9 +355,8 @@ std::expected<void, Error> ShellHandle::exit(int code) const {
 }
 
 void ShellHandle::exit_process(int code) const {
-    // Nothing of the event loop is left to close; what the process wrote must still go out.
-    std::fflush(nullptr);
-    std::_Exit(code);
+    // Nothing of the event loop is left to close; what the process wrote still goes out.
+    solvane::platform::end_process(code);
 }
 
 const AppContext& ShellHandle::context() const {

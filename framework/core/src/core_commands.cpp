@@ -291,7 +291,7 @@ Result<fs::path> base_directory(const AppContext& context, std::string_view name
     if (name == "temp") {
         auto temp = platform::temp_folder();
         if (!temp) {
-            return failed("no temporary folder: " + temp.error().text);
+            return failed("no temporary folder: " + temp.error().text());
         }
         return *temp;
     }
@@ -301,7 +301,7 @@ Result<fs::path> base_directory(const AppContext& context, std::string_view name
         }
         auto folder = platform::user_folder(base.folder);
         if (!folder) {
-            return failed(folder.error().text);
+            return failed(folder.error().text());
         }
         if (!base.in_app_folder) {
             return *folder;

@@ -1,12 +1,12 @@
 // The event loop, the web context shared by every webview, and App::run.
 #include "gtk_backend.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "framework/app.hpp"
+#include "platform/process.hpp"
 #include "platform/user_folders.hpp"
 
 namespace framework::gtk {
@@ -24,12 +24,6 @@ gboolean run_posted_once(gpointer data) {
 
 void delete_posted(gpointer data) {
     delete static_cast<std::function<void()>*>(data);
-}
-
-[[noreturn]] void fatal(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::fflush(stderr);
-    std::_Exit(1);
 }
 
 // The default icon of every window that sets none: the context's RGBA pixels.
@@ -82,7 +76,7 @@ std::expected<void, Error> GtkBackend::set_up_context() {
     auto user_cache = solvane::platform::user_folder(solvane::platform::UserFolder::cache);
     if (!user_data || !user_cache) {
         return std::unexpected(Error{"no folder for the browsing data: " +
-                                     (user_data ? user_cache.error() : user_data.error()).text});
+                                     (user_data ? user_cache.error() : user_data.error()).text()});
     }
     const std::string data_dir = (*user_data / identifier).string();
     const std::string cache_dir = (*user_cache / identifier).string();
@@ -218,7 +212,8 @@ std::expected<int, Error> App::run() {
     // command can arrive before it returns.
     if (state->setup) {
         if (auto ready = state->setup(ShellHandle(state)); !ready) {
-            gtk::fatal("the application's setup failed: " + ready.error().message);
+            solvane::platform::end_process_with_message(
+                "the application's setup failed: " + ready.error().message, EXIT_FAILURE);
         }
     }
     (*backend)->run_loop();

@@ -1,5 +1,6 @@
 #pragma once
-// Folders of the file system that the program works in.
+// Folders of the file system that the program works in. Every step that can fail gives an
+// std::expected with a SystemError; a predicate gives a bool.
 
 #include <chrono>
 #include <cstdint>
@@ -8,9 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
-#include "platform/process.hpp"
+#include "platform/system_error.hpp"
 
 namespace solvane::platform {
 
@@ -26,7 +26,7 @@ std::expected<std::filesystem::path, SystemError> temp_folder();
 // since it may sit in a shared temporary folder. An existing directory is used only when
 // is_own_directory holds for it (otherwise: permission denied), so that another user can
 // neither make it first nor put files into it.
-std::error_code create_private_directory(const std::filesystem::path& dir);
+std::expected<void, SystemError> create_private_directory(const std::filesystem::path& dir);
 
 // True when `dir` is a directory (links followed) that belongs to this process's user and that
 // no one else may add files to: on Linux neither its group nor others may write in it; on
@@ -46,31 +46,32 @@ struct FileIdentity {
 
 // Creates the file `path` only when nothing of that name exists, not even a dangling link
 // (then std::errc::file_exists), and writes `content` into it. A failed write leaves the file
-// created: only a failure to create it is an error. `made`, when given, receives the identity
-// of the file made, as it was once written.
-std::error_code create_exclusive(const std::filesystem::path& path, std::string_view content,
-                                 FileIdentity* made = nullptr);
+// created: only a failure to create it is an error. Gives the identity of the file made, as it
+// was once written, or nullopt when the file made could not be looked at.
+std::expected<std::optional<FileIdentity>, SystemError> create_exclusive(
+    const std::filesystem::path& path, std::string_view content);
 
 // Replaces the content of the file `path`, creating it when missing, and fails when `path` is
 // a symbolic link: a link planted in a shared folder must not redirect the write.
-std::error_code write_no_follow(const std::filesystem::path& path, std::string_view content);
+std::expected<void, SystemError> write_no_follow(const std::filesystem::path& path,
+                                                 std::string_view content);
 
 // The content of the regular file `path`, read only when it holds at most `limit` bytes
 // (otherwise std::errc::file_too_large). A link at the end of `path` is refused, not followed,
 // and anything but a regular file (a FIFO, a device, a folder) is refused without waiting on it
 // (std::errc::invalid_argument), so that a file planted in the reader's place can neither
 // block it nor make it read without end.
-std::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path,
-                                                              std::size_t limit);
+std::expected<std::string, SystemError> read_regular_file(const std::filesystem::path& path,
+                                                          std::size_t limit);
 
 // The last modification time of `path` (links followed); a date beyond what the clock can
 // hold is the clock's earliest or latest time.
-std::optional<std::chrono::system_clock::time_point> modification_time(
+std::expected<std::chrono::system_clock::time_point, SystemError> modification_time(
     const std::filesystem::path& path);
 
 // The identity of the entry `path` names; a link is judged as itself, not by its target, which
 // is what remove_if_same removes.
-std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
+std::expected<FileIdentity, SystemError> file_identity(const std::filesystem::path& path);
 
 enum class Removal {
     done,        // the judged file was removed
@@ -81,7 +82,7 @@ enum class Removal {
 // Removes the entry `path` names (a link itself, never its target) only when it is still the
 // one `judged`. The look and the removal are made under an exclusive lock on the folder that
 // every caller of this function takes, so that no other caller replaces the file in between.
-std::expected<Removal, std::error_code> remove_if_same(const std::filesystem::path& path,
-                                                       const FileIdentity& judged);
+std::expected<Removal, SystemError> remove_if_same(const std::filesystem::path& path,
+                                                   const FileIdentity& judged);
 
 }  // namespace solvane::platform

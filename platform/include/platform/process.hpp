@@ -10,13 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace solvane::platform {
+#include "platform/system_error.hpp"
 
-// A failure of the operating system, carried as its display text (for example "No such file
-// or directory").
-struct SystemError {
-    std::string text;
-};
+namespace solvane::platform {
 
 // What a started program's standard stream is connected to.
 enum class StreamMode {
@@ -64,5 +60,12 @@ int current_process_id();
 // Writes `text` to this process's standard error in one piece where the system allows, so
 // that lines of several threads do not interleave.
 void write_to_standard_error(std::string_view text);
+
+// Ends this process at once with `status`: what the C streams hold is written out first, but
+// nothing is unwound and no exit handler runs. The one way the program ends itself.
+[[noreturn]] void end_process(int status);
+
+// Writes `message` and a line feed to standard error, then ends the process as end_process.
+[[noreturn]] void end_process_with_message(std::string_view message, int status);
 
 }  // namespace solvane::platform

@@ -19,8 +19,8 @@ public:
 
 namespace {
 
-LockError io_error(const std::error_code& error) {
-    return {LockErrorKind::io, error.message()};
+LockError io_error(const platform::SystemError& error) {
+    return {LockErrorKind::io, error.text()};
 }
 
 }  // namespace
@@ -62,23 +62,20 @@ std::expected<DeviceLock, LockError> acquire_device_lock(const std::filesystem::
 std::expected<DeviceLock, LockError> acquire_device_lock(const std::filesystem::path& dir,
                                                          std::chrono::nanoseconds timeout,
                                                          const WallClock& wall_clock) {
-    if (const auto error = platform::create_private_directory(dir)) {
-        return std::unexpected(io_error(error));
+    if (const auto made = platform::create_private_directory(dir); !made) {
+        return std::unexpected(io_error(made.error()));
     }
     const auto lock_path = dir / "device.lock";
     // Nothing reads the holder's id; a failed write does not matter.
     const std::string holder_id = std::to_string(platform::current_process_id()) + "\n";
     const auto start = std::chrono::steady_clock::now();
     while (true) {
-        platform::FileIdentity made;
-        const auto created = platform::create_exclusive(lock_path, holder_id, &made);
-        if (!created) {
-            // No file has inode 0: the made file could not be looked at.
-            return DeviceLockAccess::held(lock_path,
-                                          made.inode != 0 ? std::optional(made) : std::nullopt);
+        const auto created = platform::create_exclusive(lock_path, holder_id);
+        if (created) {
+            return DeviceLockAccess::held(lock_path, *created);
         }
-        if (created != std::errc::file_exists) {
-            return std::unexpected(io_error(created));
+        if (created.error().code != std::errc::file_exists) {
+            return std::unexpected(io_error(created.error()));
         }
         // An abandoned lock is removed only while it is still the file judged stale: a waiter
         // that removed it by its name could remove the file that another waiter had just made

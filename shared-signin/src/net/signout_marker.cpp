@@ -67,7 +67,7 @@ bool write_signed_out_at(const std::filesystem::path& dir, std::int64_t stamp) {
         return false;
     }
     // Never through a link: one planted in a shared temporary folder must not redirect it.
-    return !platform::write_no_follow(dir / marker_name, std::to_string(stamp) + "\n");
+    return platform::write_no_follow(dir / marker_name, std::to_string(stamp) + "\n").has_value();
 }
 
 }  // namespace solvane::signin
