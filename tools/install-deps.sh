@@ -11,7 +11,7 @@ run_packages=(
   libgpgme-dev libssl-dev gnupg gpg-agent
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev clang-format libx11-dev libxtst-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-tidy-19 libx11-dev libxtst-dev
   xvfb xauth x11-utils openbox dbus dbus-x11 gnome-keyring
   python3 openssl iproute2 util-linux binutils clang-19 libclang-rt-19-dev
   g++-mingw-w64-x86-64-posix wine wine64 googletest osslsigncode

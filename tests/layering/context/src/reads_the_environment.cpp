@@ -1,2 +1,4 @@
 // A layer that reads the environment itself instead of through platform/.
-const char* home() { return std::getenv("HOME"); }
+const char* home() {
+    return std::getenv("HOME");
+}
