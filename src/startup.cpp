@@ -17,7 +17,7 @@
 namespace solvane::shell {
 namespace {
 
-constexpr std::size_t context_stack_bytes = 8 * 1024 * 1024;
+constexpr std::size_t context_stack_bytes = std::size_t{8} * 1024 * 1024;
 
 // Entry of the context thread: leaves the built context where `main` picks it up.
 void context_thread_main(framework::AssetTable assets,

@@ -130,8 +130,8 @@ framework::CommandReply window_ctl(std::string_view op, std::optional<double> wi
     if (!steps) {
         return std::unexpected(std::string("ormel_window_ctl: unknown op"));
     }
-    for (auto& step : *steps) {
-        auto done = run(std::move(step.op));
+    for (const auto& step : *steps) {
+        auto done = run(step.op);
         if (!done && step.weight == Weight::decisive) {
             return std::unexpected(std::move(done.error().message));
         }

@@ -5,6 +5,7 @@
 #   test     what the tests and benchmarks add to run               (tools/run-tests.sh: run test)
 #   fuzz     building the fuzz targets with clang 19, from run      (tools/run-fuzz.sh)
 #   format   the formatting check                                   (tools/check-format.sh)
+#   tidy     the static analysis, with run, test and fuzz            (tools/run-tidy.sh)
 #   windows  the Windows cross build and wine                       (tools/run-windows-tests.sh)
 set -euo pipefail
 
@@ -22,13 +23,14 @@ test_packages=(
 # The fuzz preset configures the whole tree, so it needs the run group's libraries as well.
 fuzz_packages=("${run_packages[@]}" clang-19 libclang-rt-19-dev python3)
 format_packages=(clang-format)
+tidy_packages=(clang-tidy-19)
 # The cross build takes ICU's and nlohmann json's headers from the host.
 windows_packages=(
   cmake ninja-build g++-mingw-w64-x86-64-posix googletest libicu-dev nlohmann-json3-dev
   wine wine64 osslsigncode openssl
 )
 
-usage="usage: tools/install-deps.sh run|test|fuzz|format|windows ..."
+usage="usage: tools/install-deps.sh run|test|fuzz|format|tidy|windows ..."
 [ $# -gt 0 ] || { echo "$usage" >&2; exit 2; }
 packages=()
 for group in "$@"; do
@@ -37,6 +39,7 @@ for group in "$@"; do
     test) packages+=("${test_packages[@]}") ;;
     fuzz) packages+=("${fuzz_packages[@]}") ;;
     format) packages+=("${format_packages[@]}") ;;
+    tidy) packages+=("${tidy_packages[@]}") ;;
     windows) packages+=("${windows_packages[@]}") ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac

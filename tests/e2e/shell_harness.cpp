@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -13,8 +14,6 @@
 #include <thread>
 
 #include "platform/process.hpp"
-
-extern char** environ;
 
 namespace solvane::testing {
 namespace {
@@ -91,8 +90,9 @@ std::vector<std::string> child_environment(const fs::path& home, const EnvChange
         }
     }
     std::vector<std::string> result;
+    result.reserve(variables.size());
     for (const auto& [name, value] : variables) {
-        result.push_back(name + "=" + value);
+        result.push_back(std::string(name).append("=").append(value));
     }
     return result;
 }
@@ -131,7 +131,7 @@ std::string page_text(const std::string& name) {
     return read_file(fs::path(SOLVANE_SOURCE_DIR) / "tests/e2e/pages" / name);
 }
 
-std::optional<ShellRun> ShellRun::start(std::vector<std::string> arguments, EnvChanges env) {
+std::optional<ShellRun> ShellRun::start(std::vector<std::string> arguments, const EnvChanges& env) {
     std::string pattern = (fs::temp_directory_path() / "shell-e2e-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         return std::nullopt;
@@ -144,6 +144,7 @@ std::optional<ShellRun> ShellRun::start(std::vector<std::string> arguments, EnvC
 
     auto environment = child_environment(run.home_, env);
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (auto& entry : environment) {
         envp.push_back(entry.data());
     }
@@ -151,6 +152,7 @@ std::optional<ShellRun> ShellRun::start(std::vector<std::string> arguments, EnvC
     std::string program = shell_program();
     arguments.insert(arguments.begin(), program);
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (auto& argument : arguments) {
         argv.push_back(argument.data());
     }
@@ -329,8 +331,7 @@ std::optional<ClientWindow> wait_for_window_of(pid_t pid, const std::vector<std:
             }
             bool all = true;
             for (const auto& state : states) {
-                all = all && std::find(window.states.begin(), window.states.end(), state) !=
-                                 window.states.end();
+                all = all && std::ranges::find(window.states, state) != window.states.end();
             }
             if (all) {
                 return window;

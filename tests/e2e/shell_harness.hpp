@@ -29,7 +29,8 @@ std::optional<std::string> e2e_unavailable();
 // group, the copies the shell started of itself included.
 class ShellRun {
 public:
-    static std::optional<ShellRun> start(std::vector<std::string> arguments, EnvChanges env = {});
+    static std::optional<ShellRun> start(std::vector<std::string> arguments,
+                                         const EnvChanges& env = {});
 
     ShellRun(ShellRun&& other) noexcept;
     ShellRun& operator=(ShellRun&&) = delete;

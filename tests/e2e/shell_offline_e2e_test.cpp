@@ -103,6 +103,7 @@ private:
 
     void serve() {
         std::vector<pollfd> polled;
+        polled.reserve(sockets_.size());
         for (int fd : sockets_) {
             polled.push_back({fd, POLLIN, 0});
         }

@@ -213,12 +213,9 @@ protected:
         return found;
     }
     static bool carries_cookie(const json& request) {
-        for (const auto& pair : request["headers"]) {
-            if (pair[0].get<std::string>() == "Cookie") {
-                return true;
-            }
-        }
-        return false;
+        return std::ranges::any_of(request["headers"], [](const json& pair) {
+            return pair[0].get<std::string>() == "Cookie";
+        });
     }
 
     static void expect_no_secret(const ShellRun& run) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -72,8 +73,7 @@ TEST_F(ShellStartup, OpensMaximizedOnThePanelAddressWithItsGlobalsAlreadySet) {
     EXPECT_EQ(window->name, "Solvane");
 
     auto targets = request_targets(443);
-    EXPECT_NE(std::find(targets.begin(), targets.end(), "/app/solvane?standalone=1&sv=1.0.0.2"),
-              targets.end());
+    EXPECT_NE(std::ranges::find(targets, "/app/solvane?standalone=1&sv=1.0.0.2"), targets.end());
 }
 
 TEST_F(ShellStartup, PersianUserGetsThePersianTitleAndTheInstallersLanguage) {
@@ -119,9 +119,8 @@ TEST_F(ShellStartup, AHomeHostArgumentWithAnotherPortAndAQuotedQueryIsLoadedAndK
     EXPECT_EQ((*seen)["href"],
               "https://localhost:8443/pages/shell_panel.html?report=arg&q=%22x%22");
     auto targets = request_targets(8443);
-    EXPECT_NE(
-        std::find(targets.begin(), targets.end(), "/pages/shell_panel.html?report=arg&q=%22x%22"),
-        targets.end());
+    EXPECT_NE(std::ranges::find(targets, "/pages/shell_panel.html?report=arg&q=%22x%22"),
+              targets.end());
     EXPECT_TRUE(request_targets(443).empty()) << "the panel address was requested too";
 }
 

@@ -35,7 +35,7 @@ std::string progress(std::uint64_t received, std::uint64_t total, int percent) {
 
 // The installer is sent in pieces of 3072 bytes (4096 base64 characters), sixteen of them:
 // the progress after each, halves rounded away from zero.
-constexpr std::uint64_t installer_size = 16 * 3072;
+constexpr std::uint64_t installer_size = std::uint64_t{16} * 3072;
 constexpr int percent_after_piece[16] = {6,  13, 19, 25, 31, 38, 44, 50,
                                          56, 63, 69, 75, 81, 88, 94, 100};
 
@@ -97,7 +97,7 @@ TEST_F(ShellUpdate, APageHandsOverASignedAppImageThatStartsAndTheShellExits) {
     ASSERT_EQ(::stat(downloaded.c_str(), &status_of_file), 0);
     EXPECT_EQ(status_of_file.st_mode & 0777, 0744u) << "executable by its owner only";
     // Both installs started the installer.
-    for (int i = 0; i < 100 && read_file(ran_file).size() < 2 * 21; ++i) {
+    for (int i = 0; i < 100 && read_file(ran_file).size() < std::size_t{2} * 21; ++i) {
         std::this_thread::sleep_for(50ms);
     }
     EXPECT_EQ(read_file(ran_file), "ran with 0 arguments\nran with 0 arguments\n");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -135,12 +136,8 @@ protected:
     }
 
     static bool requested(const std::string& target) {
-        for (const auto& request : server_->requests()) {
-            if (request["target"] == target) {
-                return true;
-            }
-        }
-        return false;
+        return std::ranges::any_of(
+            server_->requests(), [&](const auto& request) { return request["target"] == target; });
     }
 };
 

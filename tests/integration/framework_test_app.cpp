@@ -82,8 +82,8 @@ std::string read_file(const std::string& path) {
 }
 
 // A 16 by 16 default window icon: opaque red, with a transparent first pixel.
-const std::array<std::uint8_t, 16 * 16 * 4> icon_pixels = [] {
-    std::array<std::uint8_t, 16 * 16 * 4> pixels{};
+const std::array<std::uint8_t, std::size_t{16}* 16 * 4> icon_pixels = [] {
+    std::array<std::uint8_t, std::size_t{16} * 16 * 4> pixels{};
     for (std::size_t i = 4; i < pixels.size(); i += 4) {
         pixels[i] = 0xff;
         pixels[i + 3] = 0xff;
@@ -157,7 +157,8 @@ bool handle(framework::CommandCall& call) {
         call.resolve(std::move(out));
     } else if (name == "test_task") {
         // Answered later, from a worker of the async runtime.
-        asio::post(call.app().async_runtime(), [call = std::move(call)]() mutable {
+        auto& runtime = call.app().async_runtime();
+        asio::post(runtime, [call = std::move(call)]() mutable {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             call.resolve(json{{"from_ui_thread", call.app().on_ui_thread()}});
         });
@@ -175,7 +176,7 @@ bool handle(framework::CommandCall& call) {
         // Emitted from another thread, after the reply.
         std::thread([app = call.app(), event = *event, payload, wait] {
             std::this_thread::sleep_for(wait);
-            app.emit(event, payload);
+            (void)app.emit(event, payload);
         }).detach();
     } else if (name == "test_raw") {
         const auto* raw = std::get_if<framework::RawPayload>(&call.args());
@@ -290,9 +291,9 @@ bool handle(framework::CommandCall& call) {
         const int exit_code = code && *code ? static_cast<int>(**code) : 0;
         call.resolve(nullptr);
         if (from && *from == "thread") {
-            std::thread([app = call.app(), exit_code] { app.exit(exit_code); }).detach();
+            std::thread([app = call.app(), exit_code] { (void)app.exit(exit_code); }).detach();
         } else {
-            call.app().exit(exit_code);
+            (void)call.app().exit(exit_code);
         }
     } else {
         return false;  // test_missing and everything else: the framework's not-found error
@@ -369,7 +370,7 @@ int main(int argc, char** argv) {
             // The run ends by itself even when a page never reports.
             std::thread([app] {
                 std::this_thread::sleep_for(std::chrono::seconds(60));
-                app.exit(3);
+                (void)app.exit(3);
             }).detach();
             return {};
         });

@@ -22,8 +22,6 @@
 #include "framework/acl.hpp"
 #include "framework/command.hpp"
 
-extern char** environ;
-
 namespace {
 
 using json = nlohmann::json;
@@ -94,6 +92,7 @@ protected:
         std::vector<std::string> args = {FRAMEWORK_TEST_APP, address};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& arg : args) {
             argv.push_back(arg.data());
         }

@@ -27,8 +27,8 @@ protected:
     static platform::TrustedPublisher publisher() {
         return {build::installer_publisher, build::installer_public_key};
     }
-    std::expected<void, SignatureFailure> verify(const fs::path& file,
-                                                 platform::TrustedPublisher trusted = publisher()) {
+    static std::expected<void, SignatureFailure> verify(
+        const fs::path& file, platform::TrustedPublisher trusted = publisher()) {
         return platform::verify_code_signature(file, trusted);
     }
 

@@ -20,13 +20,13 @@ using solvane::testing::ScriptedReply;
 
 class SigninCommandsTest : public ShellSigninTest {
 protected:
-    void script_ticket(int status, const std::string& body) const {
+    static void script_ticket(int status, const std::string& body) {
         server_->script({"POST", "/api/sso/ticket", status, body});
     }
-    void script_session(int status, const std::string& body) const {
+    static void script_session(int status, const std::string& body) {
         server_->script({"POST", "/api/sso/client-session", status, body});
     }
-    void script_good_exchange() const {
+    static void script_good_exchange() {
         script_ticket(200, ticket_reply(ticket_text));
         script_session(200, session_reply(user_id, refresh_text));
     }

@@ -125,7 +125,7 @@ protected:
     std::filesystem::path marker() const { return dir_ / "signed-out-at"; }
 
     // The requests the server saw to `path`.
-    std::vector<nlohmann::json> requests_to(const std::string& path) const {
+    static std::vector<nlohmann::json> requests_to(const std::string& path) {
         std::vector<nlohmann::json> found;
         for (const auto& request : server_->requests()) {
             if (request.at("path") == path) {

@@ -57,7 +57,7 @@ protected:
     }
 
     // Stand-ins for `programs`, alone on PATH.
-    RecordingTools use_tools(const std::vector<std::string>& programs) {
+    static RecordingTools use_tools(const std::vector<std::string>& programs) {
         auto tools = RecordingTools::make(programs);
         EXPECT_TRUE(tools);
         ::setenv("PATH", tools->path_before(std::nullopt).c_str(), 1);

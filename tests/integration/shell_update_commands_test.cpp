@@ -281,10 +281,8 @@ TEST_F(UpdateCommands, OnlyAnInstallerVerifiedAsThePublishersWouldStart) {
 
 TEST_F(UpdateCommands, APoisonedSlotRefusesEveryCommandAndChangesNothing) {
     ASSERT_TRUE(begin("Tool.msi"));
-    try {
-        (void)slot_.with_download([](UpdateDownload&) -> int { throw std::bad_alloc(); });
-    } catch (const std::bad_alloc&) {
-    }
+    EXPECT_THROW((void)slot_.with_download([](UpdateDownload&) -> int { throw std::bad_alloc(); }),
+                 std::bad_alloc);
     expect_error(begin("Other.msi"), "state poisoned");
     expect_error(chunk("QUJD"), "state poisoned");
     expect_error(install(), "state poisoned");

@@ -97,7 +97,7 @@ std::uint16_t closed_port() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     close(fd);
     return ntohs(address.sin_port);
@@ -113,7 +113,7 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         listen(listener_, 1);
         getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
@@ -380,7 +380,7 @@ TEST_F(SigninHttpTest, LogoutIgnoresWhateverComesBack) {
         {"500", 500, "oops", 0},
         {"401", 401, "", 0},
         {"not JSON", 200, "<html>", 0},
-        {"stalling body", 200, "{\"long\":\"..........\"}", 60000},
+        {"stalling body", 200, R"({"long":".........."})", 60000},
     };
     auto http = client();
     for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     const int iterations = std::atoi(argv[2]);
     const int thread_count = std::atoi(argv[3]);
     std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(std::max(thread_count, 0)));
     for (int t = 0; t < thread_count; ++t) {
         threads.emplace_back(contend, dir, iterations);
     }

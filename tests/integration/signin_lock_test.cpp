@@ -20,8 +20,6 @@
 #include "signin/signout_marker.hpp"
 #include "signin_test_support.hpp"
 
-extern char** environ;
-
 namespace solvane::signin {
 namespace {
 
@@ -378,6 +376,7 @@ TEST(DeviceLock, ManyWaitersOnAStaleLockNeverBothTakeItOver) {
     std::barrier planted(waiters + 1);
     std::barrier tried(waiters + 1);
     std::vector<std::thread> threads;
+    threads.reserve(waiters);
     for (int w = 0; w < waiters; ++w) {
         threads.emplace_back([&] {
             while (true) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,8 +96,8 @@ public:
         apply(name, value);
     }
     ~ScopedEnv() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            apply(it->first.c_str(), it->second);
+        for (const auto& [name, value] : std::views::reverse(saved_)) {
+            apply(name.c_str(), value);
         }
     }
 

@@ -10,8 +10,6 @@
 #include <sstream>
 #include <utility>
 
-extern char** environ;
-
 namespace solvane::testing {
 namespace {
 
@@ -26,13 +24,13 @@ std::string FakeServer::certificate_file() {
     return SOLVANE_TEST_CERT_FILE;
 }
 
-std::optional<FakeServer> FakeServer::start(std::vector<std::uint16_t> ports) {
-    return start_with_certificate(SOLVANE_TEST_CERT_FILE, SOLVANE_TEST_KEY_FILE, std::move(ports));
+std::optional<FakeServer> FakeServer::start(const std::vector<std::uint16_t>& ports) {
+    return start_with_certificate(SOLVANE_TEST_CERT_FILE, SOLVANE_TEST_KEY_FILE, ports);
 }
 
-std::optional<FakeServer> FakeServer::start_with_certificate(std::string cert_file,
-                                                             std::string key_file,
-                                                             std::vector<std::uint16_t> ports) {
+std::optional<FakeServer> FakeServer::start_with_certificate(
+    const std::string& cert_file, const std::string& key_file,
+    const std::vector<std::uint16_t>& ports) {
     if (cert_file.empty() || key_file.empty()) {
         return std::nullopt;
     }
@@ -41,16 +39,17 @@ std::optional<FakeServer> FakeServer::start_with_certificate(std::string cert_fi
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) {
         return std::nullopt;
     }
-    std::vector<std::string> args = {
-        "python3", SOLVANE_SOURCE_DIR "/tests/fake_server/fake_platform.py",
-        "--cert",  cert_file,
-        "--key",   key_file,
-        "--pages", SOLVANE_SOURCE_DIR "/tests/e2e/pages"};
+    const std::string source_dir = SOLVANE_SOURCE_DIR;
+    std::vector<std::string> args = {"python3", source_dir + "/tests/fake_server/fake_platform.py",
+                                     "--cert",  cert_file,
+                                     "--key",   key_file,
+                                     "--pages", source_dir + "/tests/e2e/pages"};
     for (auto port : ports) {
-        args.push_back("--port");
+        args.emplace_back("--port");
         args.push_back(std::to_string(port));
     }
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& arg : args) {
         argv.push_back(arg.data());
     }

@@ -29,12 +29,12 @@ class FakeServer {
 public:
     // Listens on the given ports (0 picks a free one). Returns nullopt when the test
     // certificate is not part of this build or the server does not come up.
-    static std::optional<FakeServer> start(std::vector<std::uint16_t> ports = {0});
+    static std::optional<FakeServer> start(const std::vector<std::uint16_t>& ports = {0});
     // The same, presenting another certificate (for example one the code under test does not
     // trust); the control API trusts that certificate.
-    static std::optional<FakeServer> start_with_certificate(std::string cert_file,
-                                                            std::string key_file,
-                                                            std::vector<std::uint16_t> ports = {0});
+    static std::optional<FakeServer> start_with_certificate(
+        const std::string& cert_file, const std::string& key_file,
+        const std::vector<std::uint16_t>& ports = {0});
 
     FakeServer(FakeServer&& other) noexcept;
     FakeServer& operator=(FakeServer&&) = delete;
@@ -72,8 +72,8 @@ private:
 // that needs other ports hides SetUpTestSuite and calls start_server with them.
 class FakeServerSuite : public ::testing::Test {
 protected:
-    static void start_server(std::vector<std::uint16_t> ports = {0}) {
-        if (auto started = FakeServer::start(std::move(ports))) {
+    static void start_server(const std::vector<std::uint16_t>& ports = {0}) {
+        if (auto started = FakeServer::start(ports)) {
             server_.emplace(std::move(*started));
         }
     }

@@ -171,11 +171,11 @@ TEST(ResolveGrant, RefusesUnknownPermissionsCyclesAndBadPatterns) {
               GrantError::cyclic_set);
 
     auto bad_url = grant({"core:default"});
-    bad_url.remote_patterns.push_back("https://a*.h.example");
+    bad_url.remote_patterns.emplace_back("https://a*.h.example");
     EXPECT_EQ(framework::resolve_grant(bad_url, catalogs).error(),
               GrantError::malformed_url_pattern);
     auto bad_label = grant({"core:default"});
-    bad_label.window_patterns.push_back("");
+    bad_label.window_patterns.emplace_back("");
     EXPECT_EQ(framework::resolve_grant(bad_label, catalogs).error(),
               GrantError::malformed_label_pattern);
 }

@@ -26,6 +26,7 @@ TEST(AppCatalog, HoldsAnAllowAndADenyPerCommandInTableOrder) {
     ASSERT_EQ(catalog.permissions.size(), 40u);
 
     std::vector<std::string> expected;
+    expected.reserve(std::size(program_commands));
     for (auto command : program_commands) {
         expected.push_back(framework::allow_permission_id(command));
     }
@@ -190,7 +191,8 @@ TEST(WindowIcon, IsASixteenSquareRoundedIcon) {
     EXPECT_EQ(alpha(15, 0), 0);
     EXPECT_EQ(alpha(0, 15), 0);
     EXPECT_EQ(alpha(15, 15), 0);
-    std::size_t transparent = 0, opaque = 0;
+    std::size_t transparent = 0;
+    std::size_t opaque = 0;
     for (std::size_t i = 3; i < icon.rgba.size(); i += 4) {
         transparent += icon.rgba[i] == 0;
         opaque += icon.rgba[i] == 255;

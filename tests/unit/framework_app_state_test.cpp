@@ -44,6 +44,7 @@ TEST(FrameworkManagedState, TypesAreKeptApart) {
 TEST(FrameworkManagedState, EveryHandleSeesTheSameValue) {
     const ShellHandle app(std::make_shared<AppState>());
     app.manage(Slot{"shared", 0});
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is what is tested
     const ShellHandle copy = app;
     copy.state<Slot>()->received = 7;
     EXPECT_EQ(app.state<Slot>()->received, 7);

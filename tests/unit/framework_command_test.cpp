@@ -24,9 +24,9 @@ struct Recorder {
 };
 
 CommandCall make_call(framework::CommandArgs args, Recorder& recorder) {
-    return CommandCall(command, std::move(args), std::nullopt,
-                       framework::ShellHandle(std::make_shared<framework::detail::AppState>()),
-                       recorder.sink());
+    return {command, std::move(args), std::nullopt,
+            framework::ShellHandle(std::make_shared<framework::detail::AppState>()),
+            recorder.sink()};
 }
 
 // What one extraction gave: a value in text form, "absent", or the error.
@@ -44,7 +44,7 @@ Outcome outcome_of(const std::expected<std::optional<T>, std::string>& result) {
         return {};
     }
     if constexpr (std::is_same_v<T, std::string>) {
-        return {**result, std::nullopt};
+        return {*result, std::nullopt};
     } else {
         return {json(**result).dump(), std::nullopt};
     }

@@ -210,7 +210,7 @@ TEST(ThreadWithStack, RunsTheWorkWithTheStackSizeAndNameAndJoins) {
     std::string name;
     bool same_thread = true;
     const auto caller = ::pthread_self();
-    auto ran = run_on_thread_with_stack(8u * 1024 * 1024, "app-context", [&] {
+    auto ran = run_on_thread_with_stack(std::size_t{8} * 1024 * 1024, "app-context", [&] {
         pthread_attr_t attributes;
         ::pthread_getattr_np(::pthread_self(), &attributes);
         ::pthread_attr_getstacksize(&attributes, &stack);

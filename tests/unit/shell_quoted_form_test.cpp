@@ -23,7 +23,7 @@ TEST(QuotedForm, Table) {
         {"plain ASCII", "abc", R"("abc")"},
         {"double quote escaped", "a\"b", R"("a\"b")"},
         {"backslash doubled", "a\\b", R"("a\\b")"},
-        {"query with quotes and backslashes", "https://h/a?q=\"x\"\\y",
+        {"query with quotes and backslashes", R"(https://h/a?q="x"\y)",
          R"("https://h/a?q=\"x\"\\y")"},
         {"NUL", "a\0b"s, R"("a\u{0}b")"},
         {"NUL before a digit", "\0"s + "1", R"("\u{0}1")"},

@@ -82,26 +82,26 @@ TEST_F(SetupWithoutEventLoop, CreatesTheUpdateSlotFirstAndGivesTheWindowBuildsEr
     EXPECT_EQ(done.error().message, expected.error().message);
     auto slot = app.state<UpdateSlot>();
     ASSERT_NE(slot, nullptr) << "the update slot must exist before the window is built";
-    slot->with_download([](const UpdateDownload& download) {
+    EXPECT_TRUE(slot->with_download([](const UpdateDownload& download) {
         EXPECT_FALSE(download.file_path);
         EXPECT_EQ(download.total, 0u);
         EXPECT_EQ(download.received, 0u);
-    });
+    }));
 }
 
 TEST_F(SetupWithoutEventLoop, AnUpdateSlotAlreadyManagedStaysUnchanged) {
     ASSERT_TRUE(app.manage(UpdateSlot{}));
     auto before = app.state<UpdateSlot>();
-    before->with_download([](UpdateDownload& download) {
+    EXPECT_TRUE(before->with_download([](UpdateDownload& download) {
         download.total = 10;
         download.received = 4;
-    });
+    }));
     EXPECT_FALSE(setup_app(app, SetupCapture{"Solvane", "https://localhost/"}));
     EXPECT_EQ(app.state<UpdateSlot>(), before);
-    before->with_download([](const UpdateDownload& download) {
+    EXPECT_TRUE(before->with_download([](const UpdateDownload& download) {
         EXPECT_EQ(download.total, 10u);
         EXPECT_EQ(download.received, 4u);
-    });
+    }));
 }
 
 TEST_F(SetupWithoutEventLoop, AnHttpFirstAddressThatDoesNotParseEndsTheProcess) {

@@ -251,13 +251,11 @@ TEST(UpdateProgressPayload, IsCompactJsonInKeyOrder) {
 TEST(UpdateSlot, AHolderThatFailsPoisonsItForEveryLaterCommand) {
     UpdateSlot slot;
     EXPECT_TRUE(slot.with_download([](UpdateDownload& download) { download.total = 5; }));
-    try {
-        (void)slot.with_download([](UpdateDownload& download) -> int {
-            download.received = 3;
-            throw std::runtime_error("failed while holding the lock");
-        });
-    } catch (const std::runtime_error&) {
-    }
+    EXPECT_THROW((void)slot.with_download([](UpdateDownload& download) -> int {
+        download.received = 3;
+        throw std::runtime_error("failed while holding the lock");
+    }),
+                 std::runtime_error);
     EXPECT_TRUE(slot.poisoned());
     bool ran = false;
     EXPECT_FALSE(slot.with_download([&](UpdateDownload&) { ran = true; }));

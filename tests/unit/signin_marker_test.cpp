@@ -89,7 +89,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::filesystem::path marker() const { return dir_ / "signed-out-at"; }
-    void write(const std::filesystem::path& path, const std::string& content) const {
+    static void write(const std::filesystem::path& path, const std::string& content) {
         std::ofstream(path, std::ios::binary) << content;
     }
 

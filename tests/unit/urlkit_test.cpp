@@ -70,7 +70,12 @@ std::optional<std::string> first_difference(const urlkit::Url& url, const json& 
         }
         const auto& want = expected[name].get_ref<const std::string&>();
         if (actual != want) {
-            return std::string(name) + ": got \"" + actual + "\", want \"" + want + "\"";
+            return std::string(name)
+                .append(R"(: got ")")
+                .append(actual)
+                .append(R"(", want ")")
+                .append(want)
+                .append("\"");
         }
     }
     return std::nullopt;

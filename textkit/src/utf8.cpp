@@ -18,7 +18,8 @@ CodePoint first_code_point(std::string_view text) {
     const auto length = static_cast<std::int32_t>(text.size());
     std::int32_t offset = 0;
     UChar32 c = 0;
-    U8_NEXT(bytes, offset, length, c);
+    // ICU's decoding macro advances the offset inside its own conditions.
+    U8_NEXT(bytes, offset, length, c);  // NOLINT(bugprone-inc-dec-in-conditions)
     CodePoint code_point{.value = std::nullopt,
                          .bytes = text.substr(0, static_cast<std::size_t>(offset))};
     if (c >= 0) {

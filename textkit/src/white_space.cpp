@@ -25,7 +25,7 @@ bool is_white_space(char32_t code_point) {
                                             {0x202F, 0x202F},
                                             {0x205F, 0x205F},
                                             {0x3000, 0x3000}}};
-    return std::any_of(ranges.begin(), ranges.end(), [code_point](const Range& range) {
+    return std::ranges::any_of(ranges, [code_point](const Range& range) {
         return code_point >= range.first && code_point <= range.last;
     });
 }

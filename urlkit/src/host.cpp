@@ -1,5 +1,6 @@
 #include "host.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <utility>
@@ -40,9 +41,7 @@ std::expected<std::uint64_t, ParseError> parse_ipv4_number(std::string_view inpu
             return failure;
         }
         value = value * radix + digit;
-        if (value > cap) {
-            value = cap;
-        }
+        value = std::min(value, cap);
     }
     return value;
 }
@@ -285,7 +284,7 @@ std::string serialize_ipv4(std::uint32_t address) {
     char digits[3];
     for (int shift = 24; shift >= 0; shift -= 8) {
         const auto octet = (address >> shift) & 0xFF;
-        const auto end = std::to_chars(digits, digits + 3, octet).ptr;
+        auto* const end = std::to_chars(digits, digits + 3, octet).ptr;
         output.append(digits, end);
         if (shift != 0) {
             output.push_back('.');
@@ -328,7 +327,7 @@ std::string serialize_ipv6(const Ipv6Address& address) {
             ignore0 = true;
             continue;
         }
-        const auto end = std::to_chars(digits, digits + 4, address[piece_index], 16).ptr;
+        auto* const end = std::to_chars(digits, digits + 4, address[piece_index], 16).ptr;
         output.append(digits, end);
         if (piece_index != 7) {
             output.push_back(':');

@@ -10,7 +10,7 @@ namespace {
 
 void append_port(std::string& out, std::uint16_t port) {
     char digits[5];
-    const auto end = std::to_chars(digits, digits + 5, port).ptr;
+    auto* const end = std::to_chars(digits, digits + 5, port).ptr;
     out.push_back(':');
     out.append(digits, end);
 }

@@ -354,6 +354,8 @@ std::expected<void, Error> ShellHandle::exit(int code) const {
     return {};
 }
 
+// Called through a handle, like exit().
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static)
 void ShellHandle::exit_process(int code) const {
     // Nothing of the event loop is left to close; what the process wrote still goes out.
     solvane::platform::end_process(code);

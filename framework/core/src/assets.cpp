@@ -19,7 +19,7 @@ std::optional<std::vector<std::uint8_t>> brotli_decode(std::span<const std::uint
         return std::nullopt;
     }
     std::vector<std::uint8_t> out;
-    std::array<std::uint8_t, 16 * 1024> chunk{};
+    std::array<std::uint8_t, std::size_t{16} * 1024> chunk{};
     std::size_t available_in = stored.size();
     const std::uint8_t* next_in = stored.data();
     BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;

@@ -66,7 +66,7 @@ Result<std::string> event_name(const CommandCall& call) {
     if (!is_valid_event_name(*event)) {
         return std::unexpected(
             argument_error(call.command(), "event",
-                           "event names hold only letters, digits and \"-\", \"/\", \":\", \"_\""));
+                           R"(event names hold only letters, digits and "-", "/", ":", "_")"));
     }
     return event;
 }
@@ -133,7 +133,8 @@ CommandReply emit(CoreCall& core) {
     if (!event) {
         return std::unexpected(std::move(event.error()));
     }
-    core.call.app().emit(*event, payload_of(core.call));
+    // Emitting fails only once the event loop has ended, when no reply reaches a page either.
+    (void)core.call.app().emit(*event, payload_of(core.call));
     return nullptr;
 }
 
@@ -146,7 +147,7 @@ CommandReply emit_to(CoreCall& core) {
     if (!target) {
         return std::unexpected(std::move(target.error()));
     }
-    core.call.app().emit_to(*target, *event, payload_of(core.call));
+    (void)core.call.app().emit_to(*target, *event, payload_of(core.call));
     return nullptr;
 }
 
@@ -497,7 +498,7 @@ constexpr CoreFamily core_families[] = {
 };
 
 CoreHandler handler_for(std::string_view family, std::string_view command) {
-    const auto found = std::ranges::find(core_families, family, &CoreFamily::name);
+    const auto* const found = std::ranges::find(core_families, family, &CoreFamily::name);
     if (found == std::ranges::end(core_families)) {
         return not_found;
     }

@@ -50,8 +50,7 @@ bool ShellWindow::is_open() const {
 }
 
 std::expected<void, Error> ShellWindow::run(WindowOp op) const {
-    return fire_and_forget(
-        state_, [op = std::move(op)](detail::NativeWindow& native) { return native.apply(op); });
+    return fire_and_forget(state_, [op](detail::NativeWindow& native) { return native.apply(op); });
 }
 
 std::expected<std::string, Error> ShellWindow::current_url() const {

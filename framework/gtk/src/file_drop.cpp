@@ -44,7 +44,8 @@ void emit(const DropState& state, const char* event, const json& payload) {
     auto window = state.window.lock();
     auto app = window ? window->app.lock() : nullptr;
     if (app) {
-        ShellHandle(app).emit_to(window->label, event, payload);
+        // On the UI thread the event is delivered at once and cannot fail.
+        (void)ShellHandle(app).emit_to(window->label, event, payload);
     }
 }
 

@@ -44,7 +44,7 @@ public:
 private:
     friend class DeviceLockAccess;
     DeviceLock(std::filesystem::path path, std::optional<platform::FileIdentity> file)
-        : path_(std::move(path)), file_(std::move(file)), held_(true) {}
+        : path_(std::move(path)), file_(file), held_(true) {}
     friend void release_device_lock(DeviceLock& lock);
 
     std::filesystem::path path_;

@@ -13,7 +13,7 @@ namespace solvane::signin {
 class DeviceLockAccess {
 public:
     static DeviceLock held(std::filesystem::path path, std::optional<platform::FileIdentity> file) {
-        return DeviceLock(std::move(path), std::move(file));
+        return {std::move(path), file};
     }
 };
 
@@ -26,15 +26,13 @@ LockError io_error(const platform::SystemError& error) {
 }  // namespace
 
 DeviceLock::DeviceLock(DeviceLock&& other) noexcept
-    : path_(std::move(other.path_)),
-      file_(std::move(other.file_)),
-      held_(std::exchange(other.held_, false)) {}
+    : path_(std::move(other.path_)), file_(other.file_), held_(std::exchange(other.held_, false)) {}
 
 DeviceLock& DeviceLock::operator=(DeviceLock&& other) noexcept {
     if (this != &other) {
         release_device_lock(*this);
         path_ = std::move(other.path_);
-        file_ = std::move(other.file_);
+        file_ = other.file_;
         held_ = std::exchange(other.held_, false);
     }
     return *this;

@@ -1,5 +1,6 @@
 #include "signin/shared_record.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -249,24 +250,15 @@ std::int64_t now_ms() {
 }
 
 bool token_has_foreign_byte(std::string_view token) {
-    for (const char c : token) {
-        if (!is_token_byte(c)) {
-            return true;
-        }
-    }
-    return false;
+    return !std::ranges::all_of(token, is_token_byte);
 }
 
 bool is_valid_user_id(std::string_view user_id) {
     if (user_id.empty() || user_id.size() > 64) {
         return false;
     }
-    for (const char c : user_id) {
-        if (!is_ascii_letter_or_digit(c) && c != '_' && c != '-') {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(
+        user_id, [](char c) { return is_ascii_letter_or_digit(c) || c == '_' || c == '-'; });
 }
 
 bool is_valid_refresh_token(std::string_view token) {
@@ -292,11 +284,11 @@ std::string SharedRecord::to_json() const {
     // they are.
     std::string json = "{\"v\":";
     json += std::to_string(v_);
-    json += ",\"user_id\":\"";
+    json += R"(,"user_id":")";
     json += user_id_;
-    json += "\",\"refresh_token\":\"";
+    json += R"(","refresh_token":")";
     json += refresh_token_;
-    json += "\",\"updated_at\":";
+    json += R"(","updated_at":)";
     json += std::to_string(updated_at_);
     json += '}';
     return json;

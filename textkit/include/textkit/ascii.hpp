@@ -2,6 +2,7 @@
 // ASCII character classes and case folding, on single bytes: every byte of a multi-byte UTF-8
 // sequence is >= 0x80, so a test on a byte gives the same answer as on its code point.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -53,12 +54,7 @@ constexpr bool equals_ignoring_ascii_case(std::string_view a, std::string_view b
 }
 
 constexpr bool is_ascii(std::string_view s) {
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(s, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace textkit

@@ -171,7 +171,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
     asio::thread_pool& blocking_pool();
 
 private:
-    std::atomic<std::thread::id> ui_thread_{};
+    std::atomic<std::thread::id> ui_thread_;
     mutable std::mutex ui_mutex_;
     std::shared_ptr<UiBackend> backend_;
     std::atomic<bool> exit_requested_{false};
