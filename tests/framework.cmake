@@ -58,6 +58,12 @@ solvane_add_test(framework_load_error_test LABEL unit
   LIBS framework_gtk PkgConfig::LOAD_ERROR_TEST_WEBKIT)
 target_include_directories(framework_load_error_test PRIVATE ${CMAKE_SOURCE_DIR}/framework/gtk/src)
 
+# The GTK backend's owning handles for GLib objects, against GLib.
+solvane_add_test(framework_glib_ptr_test LABEL unit
+  SOURCES unit/framework_glib_ptr_test.cpp
+  LIBS framework_gtk PkgConfig::LOAD_ERROR_TEST_WEBKIT)
+target_include_directories(framework_glib_ptr_test PRIVATE ${CMAKE_SOURCE_DIR}/framework/gtk/src)
+
 # The command arguments reader, against the JSON library (the reference is shared with its fuzz
 # target).
 solvane_add_test(json_reader_test LABEL unit

@@ -14,8 +14,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "fake_server.hpp"
@@ -86,9 +88,11 @@ protected:
     };
 
     // Runs the test application on `address` until the named reports have come and the
-    // application has ended (or has been ended, when `exits_by_itself` is false).
+    // application has ended (or has been ended, when `exits_by_itself` is false). `environment`
+    // holds NAME=value entries that replace or add to the test's own.
     static Run run_app(const std::string& address, const std::vector<std::string>& names,
-                       bool exits_by_itself = true, std::vector<std::string> options = {}) {
+                       bool exits_by_itself = true, std::vector<std::string> options = {},
+                       std::vector<std::string> environment = {}) {
         std::vector<std::string> args = {FRAMEWORK_TEST_APP, address};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
@@ -97,9 +101,25 @@ protected:
             argv.push_back(arg.data());
         }
         argv.push_back(nullptr);
+        const auto replaced = [&environment](std::string_view entry) {
+            return std::ranges::any_of(environment, [entry](const std::string& own) {
+                const std::string_view name = std::string_view(own).substr(0, own.find('=') + 1);
+                return entry.starts_with(name);
+            });
+        };
+        std::vector<char*> envp;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            if (!replaced(*entry)) {
+                envp.push_back(*entry);
+            }
+        }
+        for (std::string& entry : environment) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
         pid_t pid = -1;
         Run run;
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
             ADD_FAILURE() << "cannot start " << args[0];
             return run;
         }
@@ -295,6 +315,34 @@ TEST_F(FrameworkWebview, WindowStartsMaximizedAndOtherThreadsReachTheUiThread) {
     EXPECT_EQ(r["cookieAfter"].get<std::string>().find("framework_cleared=1"), std::string::npos)
         << "the cookie is gone after the clear";
     EXPECT_EQ(run.exit_status, 0);
+}
+
+TEST_F(FrameworkWebview, TheThemeFollowsTheToolkitSettings) {
+    const struct {
+        const char* name;
+        const char* settings;  // lines of the toolkit's settings file
+        const char* theme;
+    } cases[] = {
+        {"no settings", "", "light"},
+        {"a dark theme by name", "gtk-theme-name=Adwaita-dark\n", "dark"},
+        {"a light theme by name", "gtk-theme-name=HighContrast\n", "light"},
+        {"the dark variant preferred", "gtk-application-prefer-dark-theme=true\n", "dark"},
+    };
+    const std::filesystem::path config =
+        std::filesystem::path(::testing::TempDir()) / "framework_theme_config";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_->reset();
+        std::filesystem::remove_all(config);
+        std::filesystem::create_directories(config / "gtk-3.0");
+        std::ofstream(config / "gtk-3.0" / "settings.ini") << "[Settings]\n" << c.settings;
+        const Run run = run_app(page("framework_window.html"), {"window"}, true, {},
+                                {"XDG_CONFIG_HOME=" + config.string()});
+        ASSERT_FALSE(run.reports.at(0).is_null()) << "the page never reported";
+        EXPECT_EQ(run.reports[0]["theme"], c.theme);
+        EXPECT_EQ(run.exit_status, 0);
+    }
+    std::filesystem::remove_all(config);
 }
 
 TEST_F(FrameworkWebview, AFailedLoadCanBeReplacedByTheApplicationsOwnPage) {

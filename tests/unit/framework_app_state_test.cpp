@@ -4,7 +4,9 @@
 
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
+#include <cmath>
 #include <future>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -116,6 +118,58 @@ TEST(FrameworkWindows, OperationsOnAClosedWindowFail) {
     auto shown = handle.run(framework::op::Show{});
     ASSERT_FALSE(shown);
     EXPECT_EQ(shown.error().message, framework::detail::window_closed_error("main").message);
+}
+
+// Sizes at the edges of the window size rule, and whether it admits them.
+struct SizeCase {
+    const char* name;
+    framework::LogicalSize size;
+    bool valid;
+};
+constexpr double infinity = std::numeric_limits<double>::infinity();
+const SizeCase size_cases[] = {
+    {"the smallest", {1, 1}, true},
+    {"the largest", {100000, 100000}, true},
+    {"a fraction", {1000.5, 600.25}, true},
+    {"no width", {0, 600}, false},
+    {"under one pixel high", {800, 0.99}, false},
+    {"a negative width", {-800, 600}, false},
+    {"just wider than the largest", {100000.5, 600}, false},
+    {"far too tall", {800, 1e9}, false},
+    {"not a number", {std::nan(""), 600}, false},
+    {"infinitely wide", {infinity, 600}, false},
+    {"negative infinity high", {800, -infinity}, false},
+};
+
+TEST(FrameworkWindowSize, BuildingRefusesASizeOutOfRangeBeforeTheBackend) {
+    // Without a running loop a valid spec gets as far as the hand-over, and fails there.
+    const ShellHandle app(std::make_shared<AppState>());
+    for (const SizeCase& c : size_cases) {
+        SCOPED_TRACE(c.name);
+        framework::WindowSpec spec;
+        spec.label = "sized";
+        spec.inner_size = c.size;
+        auto built = app.build_window(spec);
+        ASSERT_FALSE(built);
+        EXPECT_EQ(built.error().message, c.valid ? framework::detail::loop_ended_error().message
+                                                 : "window `sized`: invalid inner size");
+    }
+}
+
+TEST(FrameworkWindowSize, ResizingRefusesASizeOutOfRangeBeforeTheBackend) {
+    // The window is closed, so a valid size gets as far as the window, and fails there.
+    auto state = std::make_shared<AppState>();
+    auto window = std::make_shared<framework::detail::WindowState>("main", state);
+    window->mark_closed();
+    const framework::ShellWindow handle(window);
+    for (const SizeCase& c : size_cases) {
+        SCOPED_TRACE(c.name);
+        auto resized = handle.run(framework::op::SetSize{c.size});
+        ASSERT_FALSE(resized);
+        EXPECT_EQ(resized.error().message,
+                  c.valid ? framework::detail::window_closed_error("main").message
+                          : "window size out of range");
+    }
 }
 
 }  // namespace

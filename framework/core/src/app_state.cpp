@@ -265,6 +265,9 @@ std::optional<ShellWindow> ShellHandle::get_window(std::string_view label) const
 }
 
 std::expected<ShellWindow, Error> ShellHandle::build_window(WindowSpec spec) const {
+    if (!is_valid_window_size(spec.inner_size)) {
+        return std::unexpected(Error{"window `" + spec.label + "`: invalid inner size"});
+    }
     auto built = state_->query<std::shared_ptr<detail::WindowState>>(
         [state = state_, spec = std::move(spec)]() mutable
         -> std::expected<std::shared_ptr<detail::WindowState>, Error> {

@@ -1,4 +1,5 @@
 // Window handles: operations run directly on the UI thread and are handed to it from others.
+#include <cmath>
 #include <utility>
 
 #include "framework/detail/app_state.hpp"
@@ -39,7 +40,23 @@ std::expected<void, Error> fire_and_forget(
     return {};
 }
 
+// The one operation with an argument that can be out of range.
+std::expected<void, Error> check_operation(const WindowOp& op) {
+    if (const auto* resize = std::get_if<op::SetSize>(&op);
+        resize != nullptr && !is_valid_window_size(resize->size)) {
+        return std::unexpected(Error{"window size out of range"});
+    }
+    return {};
+}
+
 }  // namespace
+
+bool is_valid_window_size(const LogicalSize& size) {
+    const auto valid_side = [](double side) {
+        return std::isfinite(side) && side >= 1 && side <= largest_window_side;
+    };
+    return valid_side(size.width) && valid_side(size.height);
+}
 
 const std::string& ShellWindow::label() const {
     return state_->label;
@@ -50,6 +67,9 @@ bool ShellWindow::is_open() const {
 }
 
 std::expected<void, Error> ShellWindow::run(WindowOp op) const {
+    if (auto checked = check_operation(op); !checked) {
+        return checked;
+    }
     return fire_and_forget(state_, [op](detail::NativeWindow& native) { return native.apply(op); });
 }
 

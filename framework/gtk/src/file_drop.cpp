@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "glib_ptr.hpp"
 #include "gtk_backend.hpp"
 
 namespace framework::gtk {
@@ -22,6 +23,7 @@ struct DropState {
     bool awaiting_data = false;
     bool dropped = false;
 };
+using DropUserData = UserData<DropState>;
 
 GdkAtom uri_list() {
     return gdk_atom_intern_static_string("text/uri-list");
@@ -56,7 +58,7 @@ json position(GtkWidget* widget, gint x, gint y) {
 
 gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
                         gpointer data) {
-    auto& state = *static_cast<DropState*>(data);
+    auto& state = DropUserData::of(data);
     if (!carries_outside_files(context)) {
         return FALSE;
     }
@@ -71,29 +73,30 @@ gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint
 
 constexpr const char* state_key = "framework-file-drop";
 
-// Runs once the current drag event is over; holds a reference on the webview meanwhile.
+// Runs once the current drag event is over; its source holds a reference on the webview
+// meanwhile.
 gboolean emit_leave_unless_dropped(gpointer widget) {
     const auto* state = static_cast<DropState*>(g_object_get_data(G_OBJECT(widget), state_key));
     if (state != nullptr && !state->dropped) {
         emit(*state, "framework://drag-leave", nullptr);
     }
-    g_object_unref(widget);
     return G_SOURCE_REMOVE;
 }
 
 void on_drag_leave(GtkWidget* widget, GdkDragContext*, guint, gpointer data) {
-    auto& state = *static_cast<DropState*>(data);
+    auto& state = DropUserData::of(data);
     if (!state.hovering) {
         return;
     }
     state.hovering = false;
     // GTK also leaves just before a drop; only a leave without a drop is reported.
-    g_idle_add(emit_leave_unless_dropped, g_object_ref(widget));
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, emit_leave_unless_dropped, g_object_ref(widget),
+                    g_object_unref);
 }
 
 gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time,
                       gpointer data) {
-    auto& state = *static_cast<DropState*>(data);
+    auto& state = DropUserData::of(data);
     if (!carries_outside_files(context)) {
         return FALSE;
     }
@@ -105,21 +108,19 @@ gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint, gint, gu
 
 void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
                            GtkSelectionData* selection, guint, guint time, gpointer data) {
-    auto& state = *static_cast<DropState*>(data);
+    auto& state = DropUserData::of(data);
     if (!state.awaiting_data) {
         return;  // the webview's own request
     }
     state.awaiting_data = false;
     g_signal_stop_emission_by_name(widget, "drag-data-received");
     json paths = json::array();
-    if (gchar** uris = gtk_selection_data_get_uris(selection)) {
-        for (gchar** uri = uris; *uri != nullptr; ++uri) {
-            if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-                paths.push_back(std::string(path));
-                g_free(path);
+    if (const TextListPtr uris{gtk_selection_data_get_uris(selection)}) {
+        for (gchar** uri = uris.get(); *uri != nullptr; ++uri) {
+            if (const TextPtr path{g_filename_from_uri(*uri, nullptr, nullptr)}) {
+                paths.push_back(std::string(path.get()));
             }
         }
-        g_strfreev(uris);
     }
     gtk_drag_finish(context, TRUE, FALSE, time);
     emit(state, "framework://drag-drop", {{"paths", paths}, {"position", position(widget, x, y)}});
@@ -134,11 +135,10 @@ void connect(GtkWidget* widget, const char* signal, Handler handler, DropState* 
 
 void install_file_drop_handler(WebKitWebView* webview,
                                const std::shared_ptr<detail::WindowState>& window) {
-    auto* state = new DropState{window};
+    DropState* state = DropUserData::give(DropState{window});
     GtkWidget* widget = GTK_WIDGET(webview);
     // Freed with the webview, after its signal handlers are gone.
-    g_object_set_data_full(G_OBJECT(webview), state_key, state,
-                           [](gpointer data) { delete static_cast<DropState*>(data); });
+    g_object_set_data_full(G_OBJECT(webview), state_key, state, DropUserData::release);
     connect(widget, "drag-motion", on_drag_motion, state);
     connect(widget, "drag-leave", on_drag_leave, state);
     connect(widget, "drag-drop", on_drag_drop, state);

@@ -13,17 +13,11 @@ namespace framework::gtk {
 
 namespace {
 
-void run_posted(gpointer data) {
-    (*static_cast<std::function<void()>*>(data))();
-}
+using PostedWork = UserData<std::function<void()>>;
 
 gboolean run_posted_once(gpointer data) {
-    run_posted(data);
+    PostedWork::of(data)();
     return G_SOURCE_REMOVE;
-}
-
-void delete_posted(gpointer data) {
-    delete static_cast<std::function<void()>*>(data);
 }
 
 // The default icon of every window that sets none: the context's RGBA pixels.
@@ -33,13 +27,11 @@ void set_default_icon(const std::optional<WindowIcon>& icon) {
         return;
     }
     // The pixels are compiled-in data that outlive the process's windows: no copy is needed.
-    GBytes* bytes = g_bytes_new_static(icon->rgba.data(), icon->rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(
-        bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
-        static_cast<int>(icon->height), static_cast<int>(icon->width * 4));
-    g_bytes_unref(bytes);
-    gtk_window_set_default_icon(pixbuf);
-    g_object_unref(pixbuf);
+    const BytesPtr bytes(g_bytes_new_static(icon->rgba.data(), icon->rgba.size()));
+    const ObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(
+        bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon->width),
+        static_cast<int>(icon->height), static_cast<int>(icon->width * 4)));
+    gtk_window_set_default_icon(pixbuf.get());
 }
 
 }  // namespace
@@ -50,13 +42,6 @@ std::shared_ptr<GtkBackend> backend_of(const detail::AppState& app) {
 
 GtkBackend::GtkBackend(const std::shared_ptr<detail::AppState>& app)
     : app_(app), loop_(g_main_loop_new(nullptr, FALSE)) {}
-
-GtkBackend::~GtkBackend() {
-    if (context_ != nullptr) {
-        g_object_unref(context_);
-    }
-    g_main_loop_unref(loop_);
-}
 
 std::expected<std::shared_ptr<GtkBackend>, Error> GtkBackend::create(
     const std::shared_ptr<detail::AppState>& app) {
@@ -80,36 +65,34 @@ std::expected<void, Error> GtkBackend::set_up_context() {
     }
     const std::string data_dir = (*user_data / identifier).string();
     const std::string cache_dir = (*user_cache / identifier).string();
-    WebKitWebsiteDataManager* data =
+    const ObjectPtr<WebKitWebsiteDataManager> data(
         webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                        "base-cache-directory", cache_dir.c_str(), nullptr);
-    context_ = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
+                                        "base-cache-directory", cache_dir.c_str(), nullptr));
+    context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
 
     // Without persistent storage the cookie jar lives in memory and every sign-in ends with the
     // process.
     const std::string cookie_file = data_dir + "/cookies.sqlite";
-    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context_),
-                                                 cookie_file.c_str(),
-                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_web_context_get_cookie_manager(context_.get()), cookie_file.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
     if (!app->extra_certificate_pem.empty()) {
-        GError* error = nullptr;
-        GTlsCertificate* certificate =
-            g_tls_certificate_new_from_pem(app->extra_certificate_pem.c_str(), -1, &error);
-        if (certificate == nullptr) {
+        ErrorPtr error;
+        const ObjectPtr<GTlsCertificate> certificate(g_tls_certificate_new_from_pem(
+            app->extra_certificate_pem.c_str(), -1, out_param(error)));
+        if (!certificate) {
             std::string message = "the extra certificate cannot be read: ";
-            message += error != nullptr ? error->message : "unknown error";
-            g_clear_error(&error);
+            message += error ? error->message : "unknown error";
             return std::unexpected(Error{std::move(message)});
         }
         for (const std::string& host : app->extra_certificate_hosts) {
-            webkit_web_context_allow_tls_certificate_for_host(context_, certificate, host.c_str());
+            webkit_web_context_allow_tls_certificate_for_host(context_.get(), certificate.get(),
+                                                              host.c_str());
         }
-        g_object_unref(certificate);
     }
 
-    register_schemes(context_, app);
+    register_schemes(context_.get(), app);
     return {};
 }
 
@@ -117,19 +100,19 @@ void GtkBackend::post(std::function<void()> work) {
     // The UI thread holds the default context for the whole run, so from any other thread this
     // always queues an idle source rather than running the work in place.
     g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted_once,
-                               new std::function<void()>(std::move(work)), delete_posted);
+                               PostedWork::give(std::move(work)), PostedWork::release);
 }
 
 void GtkBackend::quit() {
     quit_requested_ = true;
-    if (g_main_loop_is_running(loop_)) {
-        g_main_loop_quit(loop_);
+    if (g_main_loop_is_running(loop_.get())) {
+        g_main_loop_quit(loop_.get());
     }
 }
 
 void GtkBackend::run_loop() {
     if (!quit_requested_) {
-        g_main_loop_run(loop_);
+        g_main_loop_run(loop_.get());
     }
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "framework/detail/app_state.hpp"
+#include "glib_ptr.hpp"
 
 namespace framework::gtk {
 
@@ -18,7 +19,6 @@ public:
     // On the UI thread, after gtk_init.
     static std::expected<std::shared_ptr<GtkBackend>, Error> create(
         const std::shared_ptr<detail::AppState>& app);
-    ~GtkBackend() override;
     GtkBackend(const GtkBackend&) = delete;
     GtkBackend& operator=(const GtkBackend&) = delete;
 
@@ -37,7 +37,7 @@ public:
     // From a native window's destroy handler.
     void forget_window(WebKitWebView* webview, const std::string& label);
 
-    WebKitWebContext* web_context() const { return context_; }
+    WebKitWebContext* web_context() const { return context_.get(); }
     std::shared_ptr<detail::AppState> app() const { return app_.lock(); }
 
 private:
@@ -45,8 +45,8 @@ private:
     std::expected<void, Error> set_up_context();
 
     std::weak_ptr<detail::AppState> app_;
-    GMainLoop* loop_ = nullptr;
-    WebKitWebContext* context_ = nullptr;
+    GlibPtr<GMainLoop, g_main_loop_unref> loop_;
+    ObjectPtr<WebKitWebContext> context_;
     bool quit_requested_ = false;
     std::unordered_map<WebKitWebView*, std::weak_ptr<detail::WindowState>> webviews_;
 };

@@ -227,9 +227,9 @@ void GtkNativeWindow::report_http_error() {
         {.uri = uri != nullptr ? uri : "", .web_error_status = *status, .cancelled = false}));
 }
 
+// The source holds a reference on the widget until it is gone, whether it ran or not.
 gboolean destroy_widget_later(gpointer widget) {
     gtk_widget_destroy(GTK_WIDGET(widget));
-    g_object_unref(widget);
     return G_SOURCE_REMOVE;
 }
 
@@ -256,15 +256,13 @@ std::expected<void, Error> GtkNativeWindow::apply(const WindowOp& op) {
                 if (gtk_widget_get_realized(window_) != FALSE) {
                     gtk_window_close(window);
                 } else {
-                    g_idle_add(destroy_widget_later, g_object_ref(window_));
+                    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, destroy_widget_later,
+                                    g_object_ref(window_), g_object_unref);
                 }
             } else if constexpr (std::is_same_v<Op, op::SetSize>) {
-                const LogicalSize size = operation.size;
-                if (!std::isfinite(size.width) || !std::isfinite(size.height) || size.width < 1 ||
-                    size.height < 1 || size.width > 100000 || size.height > 100000) {
-                    return std::unexpected(Error{"window size out of range"});
-                }
-                pending_size_.emplace(rounded(size.width), rounded(size.height));
+                // The size was checked before it was handed to the backend.
+                pending_size_.emplace(rounded(operation.size.width),
+                                      rounded(operation.size.height));
                 gtk_window_resize(window, pending_size_->first, pending_size_->second);
             } else if constexpr (std::is_same_v<Op, op::Center>) {
                 int width = 0;
@@ -308,23 +306,21 @@ std::optional<FrameMargins> announced_frame_margins(GdkWindow* gdk_window) {
     GdkAtom type = GDK_NONE;
     int format = 0;
     int length = 0;
-    guchar* data = nullptr;
+    GlibPtr<guchar, g_free> data;
     if (gdk_property_get(gdk_window, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"), GDK_NONE,
-                         0, 4 * 4, FALSE, &type, &format, &length, &data) == FALSE) {
+                         0, 4 * 4, FALSE, &type, &format, &length, out_param(data)) == FALSE) {
         return std::nullopt;
     }
-    std::optional<FrameMargins> margins;
     // Values of 32-bit format come as longs.
-    if (type == gdk_atom_intern_static_string("CARDINAL") && format == 32 &&
-        length == static_cast<int>(4 * sizeof(long))) {
-        long sides[4];
-        std::memcpy(sides, data, sizeof sides);
-        const long factor = gdk_window_get_scale_factor(gdk_window);
-        margins = FrameMargins{static_cast<int>((sides[0] + sides[1]) / factor),
-                               static_cast<int>((sides[2] + sides[3]) / factor)};
+    if (type != gdk_atom_intern_static_string("CARDINAL") || format != 32 ||
+        length != static_cast<int>(4 * sizeof(long))) {
+        return std::nullopt;
     }
-    g_free(data);
-    return margins;
+    long sides[4];
+    std::memcpy(sides, data.get(), sizeof sides);
+    const long factor = gdk_window_get_scale_factor(gdk_window);
+    return FrameMargins{static_cast<int>((sides[0] + sides[1]) / factor),
+                        static_cast<int>((sides[2] + sides[3]) / factor)};
 }
 
 // The announced margins are preferred to the frame's geometry less the window's size: that
@@ -382,11 +378,13 @@ void GtkNativeWindow::load_alternate_html(const std::string& html, const std::st
     }
 }
 
+using ClearedCallback = UserData<std::function<void()>>;
+
 void cleared(GObject* manager, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
-    GError* error = nullptr;
-    webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error);
-    g_clear_error(&error);
+    const auto done = ClearedCallback::take(data);
+    ErrorPtr error;
+    webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result,
+                                             out_param(error));
     if (*done) {
         (*done)();
     }
@@ -399,7 +397,7 @@ void GtkNativeWindow::clear_browsing_data(std::function<void()> done) {
     WebKitWebsiteDataManager* manager =
         webkit_web_context_get_website_data_manager(webkit_web_view_get_context(webview_));
     webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, cleared,
-                                      new std::function<void()>(std::move(done)));
+                                      ClearedCallback::give(std::move(done)));
 }
 
 void GtkNativeWindow::evaluate_script(const std::string& script) {
@@ -440,11 +438,10 @@ std::optional<detail::MonitorInfo> monitor_info(GdkMonitor* monitor) {
 bool prefers_dark(GtkWidget* widget) {
     GtkSettings* settings = gtk_widget_get_settings(widget);
     gboolean dark = FALSE;
-    gchar* theme = nullptr;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &theme,
-                 nullptr);
-    const bool dark_theme = theme != nullptr && g_str_has_suffix(theme, "-dark") != FALSE;
-    g_free(theme);
+    TextPtr theme;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name",
+                 static_cast<gchar**>(out_param(theme)), nullptr);
+    const bool dark_theme = theme && g_str_has_suffix(theme.get(), "-dark") != FALSE;
     return dark != FALSE || dark_theme;
 }
 
@@ -590,13 +587,13 @@ std::expected<void, std::string> GtkNativeWindow::toggle_devtools() {
     return {};
 }
 
-WebKitUserContentManager* content_manager_for(const AppContext& context, const WindowSpec& spec) {
-    WebKitUserContentManager* manager = webkit_user_content_manager_new();
-    const auto add = [manager](const std::string& source, WebKitUserContentInjectedFrames frames) {
-        WebKitUserScript* script = webkit_user_script_new(
-            source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(manager, script);
-        webkit_user_script_unref(script);
+ObjectPtr<WebKitUserContentManager> content_manager_for(const AppContext& context,
+                                                        const WindowSpec& spec) {
+    ObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+    const auto add = [&manager](const std::string& source, WebKitUserContentInjectedFrames frames) {
+        const GlibPtr<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
+            source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+        webkit_user_content_manager_add_script(manager.get(), script.get());
     };
     // The framework's page API goes into every frame, so that a frame's calls are possible at
     // all and are judged by that frame's own origin; the application's scripts go into the top
@@ -628,17 +625,12 @@ std::expected<std::unique_ptr<detail::NativeWindow>, Error> create_native_window
     if (!app) {
         return std::unexpected(detail::loop_ended_error());
     }
-    const LogicalSize size = spec.inner_size;
-    if (!std::isfinite(size.width) || !std::isfinite(size.height) || size.width < 1 ||
-        size.height < 1) {
-        return std::unexpected(Error{"window `" + spec.label + "`: invalid inner size"});
-    }
+    const LogicalSize size = spec.inner_size;  // checked before it was handed to the backend
 
-    WebKitUserContentManager* scripts = content_manager_for(app->context, spec);
+    const ObjectPtr<WebKitUserContentManager> scripts = content_manager_for(app->context, spec);
     auto* webview =
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend.web_context(),
-                                     "user-content-manager", scripts, nullptr));
-    g_object_unref(scripts);
+                                     "user-content-manager", scripts.get(), nullptr));
 #ifndef NDEBUG
     webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(webview), TRUE);
 #endif

@@ -25,22 +25,20 @@ struct Reply {
 };
 
 void finish(WebKitURISchemeRequest* request, Reply reply) {
-    GBytes* bytes = g_bytes_new(reply.body.data(), reply.body.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(reply.body.size()));
-    webkit_uri_scheme_response_set_status(response, static_cast<guint>(reply.status), nullptr);
-    webkit_uri_scheme_response_set_content_type(response, reply.content_type.c_str());
+    const BytesPtr bytes(g_bytes_new(reply.body.data(), reply.body.size()));
+    const ObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    const ObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(reply.body.size())));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(reply.status),
+                                          nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), reply.content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Cache-Control", "no-store");
     for (const auto& [name, value] : reply.headers) {
         soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
@@ -96,9 +94,8 @@ std::string method_of(WebKitURISchemeRequest* request) {
 }
 
 void fail_request(WebKitURISchemeRequest* request, const char* message) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, message);
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    const ErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, message));
+    webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 // The data every scheme callback gets: the application, weakly, so that a request that comes
@@ -107,13 +104,10 @@ struct SchemeData {
     std::weak_ptr<detail::AppState> app;
     SchemeHandler handler;  // the application's own schemes only
 };
-
-void delete_scheme_data(gpointer data) {
-    delete static_cast<SchemeData*>(data);
-}
+using SchemeUserData = UserData<SchemeData>;
 
 void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
-    auto app = static_cast<SchemeData*>(data)->app.lock();
+    auto app = SchemeUserData::of(data).app.lock();
     if (!app) {
         fail_request(request, "the application has ended");
         return;
@@ -137,7 +131,7 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
-    auto app = static_cast<SchemeData*>(data)->app.lock();
+    auto app = SchemeUserData::of(data).app.lock();
     auto backend = app ? backend_of(*app) : nullptr;
     if (!backend) {
         fail_request(request, "the application has ended");
@@ -179,8 +173,8 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
-    const auto* scheme = static_cast<SchemeData*>(data);
-    if (scheme->app.expired()) {
+    const SchemeData& scheme = SchemeUserData::of(data);
+    if (scheme.app.expired()) {
         fail_request(request, "the application has ended");
         return;
     }
@@ -197,7 +191,7 @@ void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
             incoming.headers.emplace_back(name, value);
         }
     }
-    SchemeResponse response = scheme->handler(incoming);
+    SchemeResponse response = scheme.handler(incoming);
     finish(request, Reply{.status = response.status,
                           .content_type = std::move(response.content_type),
                           .headers = std::move(response.headers),
@@ -205,9 +199,10 @@ void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 void register_one(WebKitWebContext* context, const std::string& name,
-                  WebKitURISchemeRequestCallback callback, SchemeData* data) {
-    webkit_web_context_register_uri_scheme(context, name.c_str(), callback, data,
-                                           delete_scheme_data);
+                  WebKitURISchemeRequestCallback callback, SchemeData data) {
+    webkit_web_context_register_uri_scheme(context, name.c_str(), callback,
+                                           SchemeUserData::give(std::move(data)),
+                                           SchemeUserData::release);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
@@ -216,11 +211,10 @@ void register_one(WebKitWebContext* context, const std::string& name,
 }  // namespace
 
 void register_schemes(WebKitWebContext* context, const std::shared_ptr<detail::AppState>& app) {
-    register_one(context, std::string(asset_scheme), on_asset_request, new SchemeData{app, {}});
-    register_one(context, std::string(ipc_scheme), on_ipc_request, new SchemeData{app, {}});
+    register_one(context, std::string(asset_scheme), on_asset_request, SchemeData{app, {}});
+    register_one(context, std::string(ipc_scheme), on_ipc_request, SchemeData{app, {}});
     for (const UriScheme& scheme : app->extra_schemes) {
-        register_one(context, scheme.name, on_app_scheme_request,
-                     new SchemeData{app, scheme.handler});
+        register_one(context, scheme.name, on_app_scheme_request, SchemeData{app, scheme.handler});
     }
 }
 

@@ -21,6 +21,11 @@ struct LogicalSize {
     bool operator==(const LogicalSize&) const = default;
 };
 
+// The sizes a window may be built with or set to: both sides finite and from 1 to
+// `largest_window_side`. Any other is refused before the native window sees it.
+inline constexpr double largest_window_side = 100000;
+bool is_valid_window_size(const LogicalSize& size);
+
 struct ExternalUrl {
     std::string url;  // an absolute web address
 };
