@@ -141,12 +141,13 @@ BlockDecoder choose_block_decoder() {
     return no_blocks;
 }
 
-std::expected<std::vector<std::uint8_t>, BadChunkData> decode(std::string_view data,
-                                                              BlockDecoder blocks) {
+std::expected<ChunkBytes, BadChunkData> decode(std::string_view data, BlockDecoder blocks) {
     const auto* in = reinterpret_cast<const unsigned char*>(data.data());
     const std::size_t size = data.size();
-    std::vector<std::uint8_t> bytes(3 * (size / 4) + 3);
-    std::uint8_t* out = bytes.data();
+    // Room for every quantum, and for the fourth byte of the last quantum's four-byte store.
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(3 * (size / 4) + 3);
+    std::uint8_t* const start = bytes.get();
+    std::uint8_t* out = start;
 
     std::uint32_t buffer = 0;  // bits waiting, at the low end
     unsigned waiting = 0;      // characters in `buffer` since the last whole quantum (0 to 3)
@@ -200,18 +201,17 @@ std::expected<std::vector<std::uint8_t>, BadChunkData> decode(std::string_view d
         *out++ = static_cast<std::uint8_t>(buffer >> 10);
         *out++ = static_cast<std::uint8_t>(buffer >> 2);
     }
-    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
-    return bytes;
+    return ChunkBytes(std::move(bytes), static_cast<std::size_t>(out - start));
 }
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, BadChunkData> decode_chunk_data(std::string_view data) {
+std::expected<ChunkBytes, BadChunkData> decode_chunk_data(std::string_view data) {
     static const BlockDecoder blocks = choose_block_decoder();
     return decode(data, blocks);
 }
 
-std::expected<std::vector<std::uint8_t>, BadChunkData> decode_chunk_data_by_table(
+std::expected<ChunkBytes, BadChunkData> decode_chunk_data_by_table(
     std::string_view data) {
     return decode(data, no_blocks);
 }
