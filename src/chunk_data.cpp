@@ -211,8 +211,7 @@ std::expected<ChunkBytes, BadChunkData> decode_chunk_data(std::string_view data)
     return decode(data, blocks);
 }
 
-std::expected<ChunkBytes, BadChunkData> decode_chunk_data_by_table(
-    std::string_view data) {
+std::expected<ChunkBytes, BadChunkData> decode_chunk_data_by_table(std::string_view data) {
     return decode(data, no_blocks);
 }
 

@@ -48,7 +48,6 @@ private:
 std::expected<ChunkBytes, BadChunkData> decode_chunk_data(std::string_view data);
 
 // The same rules through the table alone: what the vector path must agree with.
-std::expected<ChunkBytes, BadChunkData> decode_chunk_data_by_table(
-    std::string_view data);
+std::expected<ChunkBytes, BadChunkData> decode_chunk_data_by_table(std::string_view data);
 
 }  // namespace solvane::shell
