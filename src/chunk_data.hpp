@@ -43,9 +43,21 @@ private:
 // the first "=" ends the text; any other byte outside "A"-"Z", "a"-"z", "0"-"9", "+" and "/"
 // fails the whole decoding. Bits of a last group of 1 to 3 characters that do not fill a
 // byte are dropped.
-// Long runs of the 64 characters go 32 at a time through the processor's vector unit where it
-// has one; everything else through a table, one quantum or one character at a time.
+// Long runs of the 64 characters go 64 or 32 at a time through the processor's vector unit,
+// by the widest path it has; everything else through a table, one quantum or one character at
+// a time.
 std::expected<ChunkBytes, BadChunkData> decode_chunk_data(std::string_view data);
+
+// The ways through long runs of the 64 characters.
+enum class ChunkDecoderPath { table, avx2, avx512 };
+
+// Whether this build and processor have `path`; the table always is.
+bool chunk_decoder_path_available(ChunkDecoderPath path);
+
+// The same rules by one path (the table when `path` is not available), so that each vector
+// path can be held against the table.
+std::expected<ChunkBytes, BadChunkData> decode_chunk_data_by(std::string_view data,
+                                                             ChunkDecoderPath path);
 
 // The same rules through the table alone: what the vector path must agree with.
 std::expected<ChunkBytes, BadChunkData> decode_chunk_data_by_table(std::string_view data);
