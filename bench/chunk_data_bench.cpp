@@ -1,7 +1,8 @@
 // The installer piece decoder against OpenSSL's EVP_DecodeBlock on the same 64 MiB of base64
 // (48 MiB of bytes). The goal is a decoder at least as fast: compare the two bytes_per_second.
 // The table path alone is measured beside them. Another run decodes the same text broken into
-// 76-column lines, which EVP_DecodeBlock refuses.
+// 76-column lines, which EVP_DecodeBlock refuses. Each vector path this processor has also
+// decodes one installer piece (1 MiB of bytes), the size the shell decodes at a time.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -79,6 +80,30 @@ void BM_EvpDecodeBlock(benchmark::State& state) {
     count(state, text);
 }
 
+const std::string& one_piece() {
+    static const std::string text = input().substr(0, 4 * ((1u << 20) / 3));
+    return text;
+}
+
+void BM_DecodePiece(benchmark::State& state, solvane::shell::ChunkDecoderPath path) {
+    if (!solvane::shell::chunk_decoder_path_available(path)) {
+        state.SkipWithError("this processor lacks the path");
+        return;
+    }
+    const std::string& text = one_piece();
+    for (auto _ : state) {
+        auto bytes = solvane::shell::decode_chunk_data_by(text, path);
+        benchmark::DoNotOptimize(bytes);
+    }
+    count(state, text);
+}
+
+BENCHMARK_CAPTURE(BM_DecodePiece, Table, solvane::shell::ChunkDecoderPath::table)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodePiece, Avx2, solvane::shell::ChunkDecoderPath::avx2)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecodePiece, Avx512, solvane::shell::ChunkDecoderPath::avx512)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Decode, DecodeChunkData, solvane::shell::decode_chunk_data, input)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Decode, DecodeChunkDataByTable, solvane::shell::decode_chunk_data_by_table,

@@ -1,6 +1,7 @@
 // The piece decoder against a plain reading of its rules, one character at a time, and its
 // vector path against its table path.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto decoded = solvane::shell::decode_chunk_data(text);
     const auto expected = reference_decode(text);
-    if (decoded.has_value() != expected.has_value() || (decoded && *decoded != *expected)) {
+    if (decoded.has_value() != expected.has_value() ||
+        (decoded && !std::ranges::equal(*decoded, *expected))) {
         std::abort();
     }
     const auto by_table = solvane::shell::decode_chunk_data_by_table(text);

@@ -132,21 +132,90 @@ SOLVANE_AVX2 std::size_t avx2_blocks(const unsigned char* in, std::size_t size, 
 }
 #endif
 
-BlockDecoder choose_block_decoder() {
 #ifdef SOLVANE_CHUNK_DATA_AVX2
-    if (__builtin_cpu_supports("avx2")) {
-        return avx2_blocks;
-    }
-#endif
-    return no_blocks;
+#define SOLVANE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// The bytes of `c` from `low` to `high`, as a mask.
+SOLVANE_AVX512 __mmask64 in_range(__m512i c, char low, char high) {
+    return _mm512_mask_cmple_epi8_mask(_mm512_cmpge_epi8_mask(c, _mm512_set1_epi8(low)), c,
+                                       _mm512_set1_epi8(high));
 }
 
-std::expected<std::vector<std::uint8_t>, BadChunkData> decode(std::string_view data,
-                                                              BlockDecoder blocks) {
+// The output byte `i` of a block: byte 2 - i % 3 of its quantum i / 3 (the first of a quantum's
+// three bytes is its most significant); the sixteen places past the 48 bytes are not stored.
+constexpr std::array<std::uint8_t, 64> make_block_order() {
+    std::array<std::uint8_t, 64> order{};
+    for (std::size_t i = 0; i < 48; ++i) {
+        order[i] = static_cast<std::uint8_t>(4 * (i / 3) + 2 - i % 3);
+    }
+    return order;
+}
+
+constexpr std::array<std::uint8_t, 64> block_order = make_block_order();
+
+// As the AVX2 blocks, 64 characters into 48 bytes at a time: the classes are masks, the values
+// get their offsets by masked moves, and one byte permutation gathers the three bytes of each
+// quantum.
+SOLVANE_AVX512 std::size_t avx512_blocks(const unsigned char* in, std::size_t size,
+                                         std::uint8_t* out) {
+    const __m512i order = _mm512_loadu_si512(block_order.data());
+    constexpr __mmask64 three_quarters = (std::uint64_t{1} << 48) - 1;
+    std::size_t done = 0;
+    for (; done + 64 <= size; done += 64) {
+        const __m512i c = _mm512_loadu_si512(in + done);
+        const __mmask64 upper = in_range(c, 'A', 'Z');
+        const __mmask64 lower = in_range(c, 'a', 'z');
+        const __mmask64 digit = in_range(c, '0', '9');
+        const __mmask64 plus = _mm512_cmpeq_epi8_mask(c, _mm512_set1_epi8('+'));
+        const __mmask64 slash = _mm512_cmpeq_epi8_mask(c, _mm512_set1_epi8('/'));
+        if ((upper | lower | digit | plus | slash) != ~__mmask64{0}) {
+            break;
+        }
+        __m512i offset = _mm512_maskz_mov_epi8(upper, _mm512_set1_epi8(-'A'));
+        offset = _mm512_mask_mov_epi8(offset, lower, _mm512_set1_epi8(26 - 'a'));
+        offset = _mm512_mask_mov_epi8(offset, digit, _mm512_set1_epi8(52 - '0'));
+        offset = _mm512_mask_mov_epi8(offset, plus, _mm512_set1_epi8(62 - '+'));
+        offset = _mm512_mask_mov_epi8(offset, slash, _mm512_set1_epi8(63 - '/'));
+        const __m512i values = _mm512_add_epi8(c, offset);
+        const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi32(0x01400140));
+        const __m512i quanta = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
+        _mm512_mask_storeu_epi8(out + done / 4 * 3, three_quarters,
+                                _mm512_maskz_permutexvar_epi8(three_quarters, order, quanta));
+    }
+    return done;
+}
+#endif
+
+BlockDecoder block_decoder(ChunkDecoderPath path) {
+    switch (path) {
+#ifdef SOLVANE_CHUNK_DATA_AVX2
+        case ChunkDecoderPath::avx2:
+            return avx2_blocks;
+        case ChunkDecoderPath::avx512:
+            return avx512_blocks;
+#endif
+        default:
+            return no_blocks;
+    }
+}
+
+// The widest path this processor has.
+ChunkDecoderPath widest_path() {
+    for (const auto path : {ChunkDecoderPath::avx512, ChunkDecoderPath::avx2}) {
+        if (chunk_decoder_path_available(path)) {
+            return path;
+        }
+    }
+    return ChunkDecoderPath::table;
+}
+
+std::expected<ChunkBytes, BadChunkData> decode(std::string_view data, BlockDecoder blocks) {
     const auto* in = reinterpret_cast<const unsigned char*>(data.data());
     const std::size_t size = data.size();
-    std::vector<std::uint8_t> bytes(3 * (size / 4) + 3);
-    std::uint8_t* out = bytes.data();
+    // Room for every quantum, and for the fourth byte of the last quantum's four-byte store.
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(3 * (size / 4) + 3);
+    std::uint8_t* const start = bytes.get();
+    std::uint8_t* out = start;
 
     std::uint32_t buffer = 0;  // bits waiting, at the low end
     unsigned waiting = 0;      // characters in `buffer` since the last whole quantum (0 to 3)
@@ -200,19 +269,39 @@ std::expected<std::vector<std::uint8_t>, BadChunkData> decode(std::string_view d
         *out++ = static_cast<std::uint8_t>(buffer >> 10);
         *out++ = static_cast<std::uint8_t>(buffer >> 2);
     }
-    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
-    return bytes;
+    return ChunkBytes(std::move(bytes), static_cast<std::size_t>(out - start));
 }
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, BadChunkData> decode_chunk_data(std::string_view data) {
-    static const BlockDecoder blocks = choose_block_decoder();
+bool chunk_decoder_path_available(ChunkDecoderPath path) {
+    switch (path) {
+        case ChunkDecoderPath::table:
+            return true;
+#ifdef SOLVANE_CHUNK_DATA_AVX2
+        case ChunkDecoderPath::avx2:
+            return __builtin_cpu_supports("avx2") != 0;
+        case ChunkDecoderPath::avx512:
+            return __builtin_cpu_supports("avx512f") != 0 &&
+                   __builtin_cpu_supports("avx512bw") != 0 &&
+                   __builtin_cpu_supports("avx512vbmi") != 0;
+#endif
+        default:
+            return false;
+    }
+}
+
+std::expected<ChunkBytes, BadChunkData> decode_chunk_data(std::string_view data) {
+    static const BlockDecoder blocks = block_decoder(widest_path());
     return decode(data, blocks);
 }
 
-std::expected<std::vector<std::uint8_t>, BadChunkData> decode_chunk_data_by_table(
-    std::string_view data) {
+std::expected<ChunkBytes, BadChunkData> decode_chunk_data_by(std::string_view data,
+                                                             ChunkDecoderPath path) {
+    return decode(data, chunk_decoder_path_available(path) ? block_decoder(path) : no_blocks);
+}
+
+std::expected<ChunkBytes, BadChunkData> decode_chunk_data_by_table(std::string_view data) {
     return decode(data, no_blocks);
 }
 

@@ -107,7 +107,8 @@ CommandReply ormel_update_chunk(const framework::ShellHandle& app, UpdateSlot& s
         if (!download.file_path) {
             return error(no_download_error);
         }
-        if (auto written = download.folder->append_to_file(file_name(download), *bytes); !written) {
+        if (auto written = download.folder->append_to_file(file_name(download), bytes->view());
+            !written) {
             return error(written.error().text());
         }
         download.received += bytes->size();

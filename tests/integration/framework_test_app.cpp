@@ -181,8 +181,18 @@ bool handle(framework::CommandCall& call) {
     } else if (name == "test_raw") {
         const auto* raw = std::get_if<framework::RawPayload>(&call.args());
         auto key = call.required_string("anything");
+        // The count of bytes that differ from the page's pattern (byte i is i * 7 + i / 4096).
+        std::size_t misplaced = 0;
+        if (raw != nullptr) {
+            for (std::size_t i = 0; i < raw->bytes.size(); ++i) {
+                if (raw->bytes[i] != static_cast<std::uint8_t>(i * 7 + (i >> 12))) {
+                    ++misplaced;
+                }
+            }
+        }
         call.resolve(json{{"raw", raw != nullptr},
                           {"size", raw != nullptr ? raw->bytes.size() : 0},
+                          {"misplaced", misplaced},
                           {"argument_error", key ? "" : key.error()}});
     } else if (name == "test_ui_handoff") {
         auto window = call.calling_window();

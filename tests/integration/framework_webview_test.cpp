@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -156,6 +157,14 @@ TEST_F(FrameworkWebview, CommandsRoundTripFromAnHttpsPage) {
 
     EXPECT_EQ(r["raw"]["ok"]["raw"], true);
     EXPECT_EQ(r["raw"]["ok"]["size"], 5);
+    const std::array<std::size_t, 10> raw_sizes{0,     1,     4095,  4096,   4097,
+                                                69631, 69632, 69633, 200000, 3 << 20};
+    ASSERT_EQ(r["rawSizes"].size(), raw_sizes.size());
+    for (std::size_t i = 0; i < raw_sizes.size(); ++i) {
+        const json& sent = r["rawSizes"][i];
+        EXPECT_EQ(sent["ok"]["size"], raw_sizes[i]) << sent;
+        EXPECT_EQ(sent["ok"]["misplaced"], 0) << "a body of " << raw_sizes[i] << " bytes";
+    }
     EXPECT_EQ(r["raw"]["ok"]["argument_error"],
               framework::argument_error("test_raw", "anything",
                                         "expected a JSON object of arguments, got raw bytes"));

@@ -188,6 +188,28 @@ TEST(FrameworkTransport, RequestsAreCheckedAndRoutedAndAnsweredOnce) {
     }
 }
 
+TEST(FrameworkTransport, EachCallIsJudgedOnItsOwnOrigin) {
+    // One window's calls from frames of different origins, one after another: what was
+    // admitted for one origin must not carry over to the next.
+    const struct {
+        std::string origin;
+        int status;
+    } calls[] = {
+        {std::string(page_origin), 200}, {"https://127.0.0.1:8443", 403},
+        {std::string(page_origin), 200}, {std::string(page_origin), 200},
+        {"http://localhost:8443", 403},  {"http://localhost:8443", 403},
+        {"app://localhost", 200},        {"https://localhost:8443.evil", 403},
+        {"not an origin", 403},          {std::string(page_origin), 200},
+    };
+    auto app = make_app();
+    const auto window = std::make_shared<WindowState>("main", app);
+    for (const auto& call : calls) {
+        const Sent sent = send(app, window, post("/demo_echo", "{}", call.origin));
+        ASSERT_EQ(sent.responses.size(), 1u) << call.origin;
+        EXPECT_EQ(sent.responses[0].status, call.status) << call.origin;
+    }
+}
+
 TEST(FrameworkTransport, EventListenersAreKeptPerFrameOrigin) {
     auto app = make_app();
     auto window = std::make_shared<WindowState>("main", app);

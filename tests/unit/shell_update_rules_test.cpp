@@ -162,14 +162,15 @@ std::string plain_base64(std::size_t size, std::mt19937& random) {
 TEST(DecodeChunkData, AgreesWithTheTableDecoderOnLongRuns) {
     std::mt19937 random(7);
     std::vector<std::string> texts;
-    // Every length around the 32-character blocks, and each character of the alphabet at every
-    // place of a block (its edges are where classing by ranges goes wrong).
-    for (std::size_t size = 0; size <= 140; ++size) {
+    // Every length around the blocks of 32 and 64 characters, and each character of the
+    // alphabet at every place of the first blocks (their edges are where classing by ranges goes
+    // wrong).
+    for (std::size_t size = 0; size <= 200; ++size) {
         texts.push_back(plain_base64(size, random));
     }
     for (char c : std::string_view("AZaz09+/")) {
-        for (std::size_t at = 0; at < 64; ++at) {
-            std::string text = plain_base64(96, random);
+        for (std::size_t at = 0; at < 128; ++at) {
+            std::string text = plain_base64(160, random);
             text[at] = c;
             texts.push_back(std::move(text));
         }
@@ -178,19 +179,32 @@ TEST(DecodeChunkData, AgreesWithTheTableDecoderOnLongRuns) {
     // of each class, bytes above 0x7F, white space, padding and a NUL.
     const std::string others = std::string("@[`{:,.-_*\x7f\x80\xc3\xff \t\r\n=") + '\0';
     for (char c : others) {
-        for (std::size_t at = 0; at < 70; ++at) {
-            std::string text = plain_base64(160, random);
+        for (std::size_t at = 0; at < 134; ++at) {
+            std::string text = plain_base64(200, random);
             text[at] = c;
             texts.push_back(std::move(text));
         }
     }
     texts.push_back(plain_base64(1 << 20, random));
+    std::vector<ChunkDecoderPath> paths;
+    for (const auto path : {ChunkDecoderPath::avx2, ChunkDecoderPath::avx512}) {
+        if (chunk_decoder_path_available(path)) {
+            paths.push_back(path);
+        }
+    }
     for (const std::string& text : texts) {
-        const auto fast = decode_chunk_data(text);
         const auto table = decode_chunk_data_by_table(text);
-        ASSERT_EQ(fast.has_value(), table.has_value()) << text.size() << " '" << text << "'";
-        if (table) {
-            ASSERT_EQ(*fast, *table) << text.size() << " '" << text.substr(0, 200) << "'";
+        const auto check = [&](const auto& fast, int path) {
+            ASSERT_EQ(fast.has_value(), table.has_value())
+                << "path " << path << ", " << text.size() << " '" << text << "'";
+            if (table) {
+                ASSERT_EQ(*fast, *table)
+                    << "path " << path << ", " << text.size() << " '" << text.substr(0, 200) << "'";
+            }
+        };
+        check(decode_chunk_data(text), -1);
+        for (const ChunkDecoderPath path : paths) {
+            check(decode_chunk_data_by(text, path), static_cast<int>(path));
         }
     }
 }

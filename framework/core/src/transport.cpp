@@ -46,12 +46,23 @@ bool is_json_type(std::string_view content_type) {
 }
 
 // The calling page as the access table sees it: local when its origin is the asset scheme's.
-std::optional<CallingPage> calling_page(const std::string& origin) {
-    auto url = urlkit::parse(origin == asset_origin ? std::string(asset_origin) + "/" : origin);
-    if (!url) {
-        return std::nullopt;
+// Parsing the origin is most of what admission costs, and a thread's calls come from one origin
+// after another: the last text parsed is kept with its page, and only the same text reuses it.
+const std::optional<CallingPage>& calling_page(const std::string& origin) {
+    struct LastParsed {
+        std::optional<std::string> origin;
+        std::optional<CallingPage> page;
+    };
+    thread_local LastParsed last;
+    if (last.origin != origin) {
+        const bool is_local = origin == asset_origin;
+        auto url = urlkit::parse(is_local ? std::string(asset_origin) + "/" : origin);
+        last.page = url ? std::optional<CallingPage>(
+                              CallingPage{.is_local = is_local, .url = std::move(*url)})
+                        : std::nullopt;
+        last.origin = origin;
     }
-    return CallingPage{.is_local = origin == asset_origin, .url = std::move(*url)};
+    return last.page;
 }
 
 }  // namespace
@@ -90,7 +101,7 @@ void handle_ipc_request(const std::shared_ptr<AppState>& app,
         fail(400, "the command name of the request is malformed");
         return;
     }
-    const auto page = calling_page(origin);
+    const std::optional<CallingPage>& page = calling_page(origin);
     const std::string label = window ? window->label : std::string();
     const bool admitted = page && window && window->open.load() &&
                           admits(app->context.granted_commands, *command, *page, label, label) &&

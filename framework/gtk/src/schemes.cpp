@@ -5,6 +5,9 @@
 
 #include <libsoup/soup.h>
 
+#include <array>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,40 +44,44 @@ void finish(WebKitURISchemeRequest* request, Reply reply) {
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+// Reads up to `room` bytes; `more` tells whether the stream may hold more after them.
+std::size_t read_into(GInputStream* stream, std::uint8_t* to, std::size_t room, bool& more) {
+    gsize read = 0;
+    const bool whole = g_input_stream_read_all(stream, to, room, &read, nullptr, nullptr) != FALSE;
+    more = whole && read == room;
+    return read;
+}
+
 std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
     if (stream == nullptr) {
         return {};
     }
     // The body of a page's fetch is already in memory; reading it here does not wait on I/O.
-    // Its length is not told ahead, so it is read in pieces and put together once the length
-    // is known, into one buffer of the body's size: a larger body is copied twice (into its
-    // piece, then into the body), never again at each growth of one buffer.
-    constexpr std::size_t piece_size = 65536;
-    std::vector<std::vector<std::uint8_t>> pieces;
-    std::size_t total = 0;
-    for (;;) {
-        std::vector<std::uint8_t> piece(piece_size);
-        gsize read = 0;
-        const bool whole = g_input_stream_read_all(stream, piece.data(), piece.size(), &read,
-                                                   nullptr, nullptr) != FALSE;
-        piece.resize(read);
+    // Its length is not told ahead. Most bodies are small: they are read into a buffer on the
+    // stack and copied once into one of their size. A larger body reads on into pieces, each
+    // twice the one before and never cleared first, and is put together once its length is known.
+    std::array<std::uint8_t, 4096> first;  // written by the read before anything reads it
+    bool more = false;
+    const std::size_t first_size = read_into(stream, first.data(), first.size(), more);
+    struct Piece {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size;
+    };
+    std::vector<Piece> pieces;
+    std::size_t total = first_size;
+    for (std::size_t room = 65536; more; room *= 2) {
+        auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+        const std::size_t read = read_into(stream, bytes.get(), room, more);
         total += read;
-        if (read > 0) {
-            pieces.push_back(std::move(piece));
-        }
-        if (!whole || read < piece_size) {
-            break;
-        }
+        pieces.push_back(Piece{std::move(bytes), read});
     }
     g_object_unref(stream);
-    if (pieces.size() == 1) {
-        return std::move(pieces.front());
-    }
     std::vector<std::uint8_t> body;
     body.reserve(total);
-    for (const auto& piece : pieces) {
-        body.insert(body.end(), piece.begin(), piece.end());
+    body.insert(body.end(), first.begin(), first.begin() + static_cast<std::ptrdiff_t>(first_size));
+    for (const Piece& piece : pieces) {
+        body.insert(body.end(), piece.bytes.get(), piece.bytes.get() + piece.size);
     }
     return body;
 }
