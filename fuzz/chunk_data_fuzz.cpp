@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chunk_data.hpp"
+#include "update/chunk_data.hpp"
 
 namespace {
 

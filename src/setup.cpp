@@ -3,12 +3,12 @@
 #include "boot_language.hpp"
 #include "fatal.hpp"
 #include "init_script.hpp"
-#include "offline_page.hpp"
+#include "offline/offline_page.hpp"
 #include "signin/signed_out_watch.hpp"
 #include "signin/signin_context.hpp"
 #include "signin/startup_policy.hpp"
 #include "title.hpp"
-#include "update_slot.hpp"
+#include "update/update_slot.hpp"
 #include "urlkit/url.hpp"
 
 namespace solvane::shell {

@@ -7,7 +7,7 @@
 
 #include "framework/detail/app_state.hpp"
 #include "setup.hpp"
-#include "update_slot.hpp"
+#include "update/update_slot.hpp"
 
 namespace solvane::shell {
 namespace {
