@@ -8,7 +8,7 @@
 
 #include "framework/command.hpp"
 #include "gate/gate_commands.hpp"
-#include "signin/signin_commands.hpp"
+#include "shell_signin/signin_commands.hpp"
 #include "speech/speech_commands.hpp"
 #include "update/update_commands.hpp"
 #include "window/app_window_commands.hpp"

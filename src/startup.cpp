@@ -10,7 +10,7 @@
 #include "panel_address.hpp"
 #include "platform/process.hpp"
 #include "setup.hpp"
-#include "signin/signin_flags.hpp"
+#include "shell_signin/signin_flags.hpp"
 #include "solvane/build_settings.hpp"
 #include "title.hpp"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/process.hpp"
+#include "shell_signin/signin_flags.hpp"
 #include "shell_signin_fixture.hpp"
-#include "signin/signin_flags.hpp"
 #include "solvane/build_settings.hpp"
 
 namespace solvane::shell::signin::test {

@@ -9,8 +9,8 @@
 
 #include "dispatch.hpp"
 #include "framework/detail/app_state.hpp"
+#include "shell_signin/signin_commands.hpp"
 #include "shell_signin_fixture.hpp"
-#include "signin/signin_commands.hpp"
 
 namespace solvane::shell::signin::test {
 namespace {

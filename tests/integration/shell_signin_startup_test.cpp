@@ -6,9 +6,9 @@
 #include <chrono>
 #include <string>
 
+#include "shell_signin/startup_policy.hpp"
 #include "shell_signin_fixture.hpp"
 #include "signin/handoff.hpp"
-#include "signin/startup_policy.hpp"
 
 namespace solvane::shell::signin::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "signin/signin_flags.hpp"
+#include "shell_signin/signin_flags.hpp"
 
 namespace solvane::shell::signin {
 namespace {

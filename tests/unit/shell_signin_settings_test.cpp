@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "signin/signin_settings.hpp"
+#include "shell_signin/signin_settings.hpp"
 
 namespace solvane::shell::signin {
 namespace {
