@@ -43,7 +43,7 @@ std::expected<void, framework::Error> setup_app(const framework::ShellHandle& ap
                                                 SetupCapture capture) {
     app.manage(UpdateSlot{});
 
-    const std::string first_address = signin::shared_signin_startup(capture.start_address);
+    const std::string first_address = shell_signin::shared_signin_startup(capture.start_address);
     auto address = main_window_address(first_address);
     if (!address) {
         fatal("invalid start address");
@@ -64,8 +64,8 @@ std::expected<void, framework::Error> setup_app(const framework::ShellHandle& ap
         });
     }
 
-    if (::solvane::signin::shared_signin_enabled()) {
-        signin::start_signed_out_elsewhere_watch(*window, capture.start_address);
+    if (signin::shared_signin_enabled()) {
+        shell_signin::start_signed_out_elsewhere_watch(*window, capture.start_address);
     }
     return {};
 }

@@ -42,7 +42,7 @@ framework::AppContext build_app_on_big_stack(framework::AssetTable assets) {
 }
 
 int run_shell(std::vector<std::string> arguments) {
-    if (auto status = signin::run_signin_flags(arguments)) {
+    if (auto status = shell_signin::run_signin_flags(arguments)) {
         return *status;
     }
 

@@ -15,10 +15,10 @@
 #include "signin/signin_context.hpp"
 #include "signin/signin_error.hpp"
 
-namespace solvane::shell::signin {
+namespace solvane::shell::shell_signin {
 
-using ::solvane::signin::SigninError;
-using ::solvane::signin::SigninSettings;
+using signin::SigninError;
+using signin::SigninSettings;
 
 // What a blocking task gives: true or false, or the error whose word the page sees.
 using TaskResult = std::expected<bool, SigninError>;
@@ -46,7 +46,7 @@ bool signin_state(const SigninSettings& settings);
 // The reply to the page: true or false, the error's word, or "worker".
 framework::CommandReply task_reply(const TaskOutcome& outcome);
 
-}  // namespace solvane::shell::signin
+}  // namespace solvane::shell::shell_signin
 
 namespace solvane::shell::commands {
 // The dispatcher's entries.
