@@ -20,7 +20,7 @@
 #include "env_override.hpp"
 #include "platform/files.hpp"
 #include "signin/device_lock.hpp"
-#include "signin_dir.hpp"
+#include "store/signin_dir_name.hpp"
 
 namespace solvane::platform {
 namespace {
