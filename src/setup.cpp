@@ -40,24 +40,24 @@ framework::WindowSpec main_window_spec(framework::WindowAddress address, std::st
 }
 
 std::expected<void, framework::Error> setup_app(const framework::ShellHandle& app,
-                                                SetupCapture capture) {
+                                                SetupInputs inputs) {
     app.manage(UpdateSlot{});
 
-    const std::string first_address = shell_signin::shared_signin_startup(capture.start_address);
+    const std::string first_address = shell_signin::shared_signin_startup(inputs.start_address);
     auto address = main_window_address(first_address);
     if (!address) {
         fatal("invalid start address");
     }
     const std::string language = boot_language(app.context().config);
-    auto spec = main_window_spec(std::move(*address), std::move(capture.title),
-                                 main_init_script(capture.start_address, language));
+    auto spec = main_window_spec(std::move(*address), std::move(inputs.title),
+                                 main_init_script(inputs.start_address, language));
     auto window = app.build_window(std::move(spec));
     if (!window) {
         return std::unexpected(window.error());
     }
 
-    if (capture.start_address.starts_with("http")) {
-        OfflinePageState offline{localized_title(), capture.start_address};
+    if (inputs.start_address.starts_with("http")) {
+        OfflinePageState offline{localized_title(), inputs.start_address};
         // When the work cannot be handed over, the built-in error page stays.
         window->run_on_ui_thread([window = *window, offline = std::move(offline)]() mutable {
             install_offline_page_handler(window, std::move(offline));
@@ -65,7 +65,7 @@ std::expected<void, framework::Error> setup_app(const framework::ShellHandle& ap
     }
 
     if (signin::shared_signin_enabled()) {
-        shell_signin::start_signed_out_elsewhere_watch(*window, capture.start_address);
+        shell_signin::start_signed_out_elsewhere_watch(*window, inputs.start_address);
     }
     return {};
 }

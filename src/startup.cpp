@@ -66,9 +66,9 @@ int run_shell(std::vector<std::string> arguments) {
     framework::AppBuilder builder;
     builder.context(std::move(*app_context))
         .invoke_handler(&invoke_handler_shim)
-        .setup([capture = SetupCapture{std::move(title), std::move(start_address)}](
+        .setup([inputs = SetupInputs{std::move(title), std::move(start_address)}](
                    const framework::ShellHandle& app) mutable {
-            return setup_app(app, std::move(capture));
+            return setup_app(app, std::move(inputs));
         });
     if (!build::trusted_test_certificate.empty()) {
         builder.trust_certificate(std::string(build::trusted_test_certificate),
