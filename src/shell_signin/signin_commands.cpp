@@ -33,7 +33,7 @@ bool is_blank(std::string_view text) {
 }
 
 // Stores a session received from the server as the shared record, replacing the earlier one.
-TaskResult store_session(signin::SigninContext& context, const signin::ClientSession& session) {
+SigninAnswer store_session(signin::SigninContext& context, const signin::ClientSession& session) {
     auto record = signin::SharedRecord::create(session.user_id, session.refresh_token);
     if (!record) {
         return std::unexpected(SigninError::no_vault);
@@ -45,7 +45,7 @@ TaskResult store_session(signin::SigninContext& context, const signin::ClientSes
 }
 
 // Under the device lock: a session for the ticket, stored.
-TaskResult adopt_ticket(signin::SigninContext& context, std::string_view ticket) {
+SigninAnswer adopt_ticket(signin::SigninContext& context, std::string_view ticket) {
     auto session = signin::client_session(context.client, ticket);
     if (!session) {
         return std::unexpected(signin::to_signin_error(session.error()));
@@ -54,8 +54,8 @@ TaskResult adopt_ticket(signin::SigninContext& context, std::string_view ticket)
 }
 
 // `work`'s result under the device lock; busy when the lock is not taken.
-TaskResult under_device_lock(signin::SigninContext& context,
-                             const std::function<TaskResult()>& work) {
+SigninAnswer under_device_lock(signin::SigninContext& context,
+                               const std::function<SigninAnswer()>& work) {
     auto lock = signin::acquire_device_lock(context.dir, context.lock_timeout);
     if (!lock) {
         return std::unexpected(signin::to_signin_error(lock.error()));
@@ -63,12 +63,12 @@ TaskResult under_device_lock(signin::SigninContext& context,
     return work();
 }
 
-TaskResult mint_with(signin::SigninContext& context, const std::string& access_token) {
+SigninAnswer mint_with(signin::SigninContext& context, const std::string& access_token) {
     // Only the test is made on the trimmed text; the server gets the token as received.
     if (is_blank(access_token)) {
         return std::unexpected(SigninError::bad_token);
     }
-    return under_device_lock(context, [&]() -> TaskResult {
+    return under_device_lock(context, [&]() -> SigninAnswer {
         auto ticket = signin::request_ticket(context.client, access_token);
         if (!ticket) {
             return std::unexpected(signin::to_signin_error(ticket.error()));
@@ -77,7 +77,7 @@ TaskResult mint_with(signin::SigninContext& context, const std::string& access_t
     });
 }
 
-TaskResult adopt_with(signin::SigninContext& context, const std::string& ticket) {
+SigninAnswer adopt_with(signin::SigninContext& context, const std::string& ticket) {
     if (is_blank(ticket)) {
         return std::unexpected(SigninError::bad_ticket);
     }
@@ -88,8 +88,8 @@ TaskResult adopt_with(signin::SigninContext& context, const std::string& ticket)
 // logged under `name`.
 TaskOutcome with_context(const SigninSettings& settings, std::filesystem::path dir,
                          std::string_view name, std::string_view written,
-                         const std::function<TaskResult(signin::SigninContext&)>& work) {
-    TaskResult result;
+                         const std::function<SigninAnswer(signin::SigninContext&)>& work) {
+    SigninAnswer result;
     {
         auto context = signin::make_signin_context(settings, std::move(dir));
         if (!context) {
@@ -153,7 +153,7 @@ private:
 // The shared part of both forget commands: false at once when the shared sign-in is off.
 asio::awaitable<TaskOutcome> forget_shared_signin(const framework::ShellHandle& app) {
     if (!signin::shared_signin_enabled()) {
-        co_return TaskResult(false);
+        co_return SigninAnswer(false);
     }
     std::function<TaskOutcome()> work = [settings = program_signin_settings(),
                                          dir = signin::signin_dir()] {
@@ -227,7 +227,7 @@ TaskOutcome adopt_signin_task(const SigninSettings& settings, const std::string&
 }
 
 TaskOutcome forget_signin_task(const SigninSettings& settings, std::filesystem::path dir) {
-    TaskResult result;
+    SigninAnswer result;
     {
         auto context = signin::make_signin_context(settings, std::move(dir));
         if (!context) {

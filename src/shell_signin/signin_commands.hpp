@@ -21,11 +21,11 @@ using signin::SigninError;
 using signin::SigninSettings;
 
 // What a blocking task gives: true or false, or the error whose word the page sees.
-using TaskResult = std::expected<bool, SigninError>;
-// How a blocking task ended: its result, or nullopt when it could not be run to its end (no
+using SigninAnswer = std::expected<bool, SigninError>;
+// How a blocking task ended: its answer, or nullopt when it could not be run to its end (no
 // sign-in HTTP client could be built, it failed unexpectedly, or it was abandoned); the page
 // then sees "worker".
-using TaskOutcome = std::optional<TaskResult>;
+using TaskOutcome = std::optional<SigninAnswer>;
 
 // The blocking bodies, each with a context of its own built from `settings` and `dir`, each
 // logging its outcome after the device lock is released.

@@ -204,10 +204,10 @@ TEST_F(SigninCommandsTest, StateReadsOnlyTheStore) {
 }
 
 TEST(SigninTaskReply, WordsAndWorker) {
-    EXPECT_EQ(outcome_text(TaskResult(true)), "true");
-    EXPECT_EQ(outcome_text(TaskResult(false)), "false");
+    EXPECT_EQ(outcome_text(SigninAnswer(true)), "true");
+    EXPECT_EQ(outcome_text(SigninAnswer(false)), "false");
     EXPECT_EQ(outcome_text(std::nullopt), "worker");
-    EXPECT_EQ(outcome_text(TaskResult(std::unexpected(SigninError::no_vault))), "no-vault");
+    EXPECT_EQ(outcome_text(SigninAnswer(std::unexpected(SigninError::no_vault))), "no-vault");
 }
 
 // The asynchronous side through the dispatcher, on an application whose event loop does not
