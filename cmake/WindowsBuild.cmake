@@ -28,7 +28,7 @@ add_subdirectory(platform)
 
 add_library(shared_signin STATIC
   shared-signin/src/store/shared_record.cpp
-  shared-signin/src/store/vault.cpp
+  shared-signin/src/store/credential_entry.cpp
   shared-signin/src/store/signin_dir.cpp
   shared-signin/src/store/device_lock.cpp
   shared-signin/src/store/signout_marker.cpp

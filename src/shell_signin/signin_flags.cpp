@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "signin/credential_entry.hpp"
 #include "signin/sign_out.hpp"
-#include "signin/vault.hpp"
 #include "signin_settings.hpp"
 
 namespace solvane::shell::shell_signin {

@@ -3,6 +3,7 @@
 #include <expected>
 #include <utility>
 
+#include "signin/credential_entry.hpp"
 #include "signin/device_lock.hpp"
 #include "signin/handoff.hpp"
 #include "signin/http_client.hpp"
@@ -10,7 +11,6 @@
 #include "signin/signin_dir.hpp"
 #include "signin/signin_log.hpp"
 #include "signin/signout_marker.hpp"
-#include "signin/vault.hpp"
 #include "signin_settings.hpp"
 
 namespace solvane::shell::shell_signin {

@@ -24,9 +24,9 @@
 
 #include "fake_server.hpp"
 #include "shell_harness.hpp"
+#include "signin/credential_entry.hpp"
 #include "signin/handoff.hpp"
 #include "signin/shared_record.hpp"
-#include "signin/vault.hpp"
 #include "solvane/build_settings.hpp"
 #include "x_display.hpp"
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "fake_server.hpp"
+#include "signin/credential_entry.hpp"
 #include "signin/shared_record.hpp"
 #include "signin/signin_context.hpp"
 #include "signin/signout_marker.hpp"
-#include "signin/vault.hpp"
 #include "signin_test_support.hpp"
 
 namespace solvane::shell::shell_signin::test {

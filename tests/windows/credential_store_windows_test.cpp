@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/credential_store.hpp"
+#include "signin/credential_entry.hpp"
 #include "signin/shared_record.hpp"
-#include "signin/vault.hpp"
 
 namespace solvane::signin {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/credential_store.hpp"
+#include "signin/credential_entry.hpp"
 #include "signin/http_client.hpp"
-#include "signin/vault.hpp"
 
 namespace solvane::signin {
 

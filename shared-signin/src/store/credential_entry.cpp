@@ -1,4 +1,4 @@
-#include "signin/vault.hpp"
+#include "signin/credential_entry.hpp"
 
 namespace solvane::signin {
 

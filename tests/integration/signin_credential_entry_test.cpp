@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/credential_store.hpp"
+#include "signin/credential_entry.hpp"
 #include "signin/shared_record.hpp"
-#include "signin/vault.hpp"
 #include "signin_test_support.hpp"
 
 namespace solvane::signin {
