@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "chunk_data.hpp"
+#include "update/chunk_data.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "dispatch.hpp"
 #include "embedded/update_bench_page_br.hpp"
 #include "framework/command.hpp"
-#include "update_slot.hpp"
+#include "update/update_slot.hpp"
 
 namespace {
 

@@ -27,14 +27,14 @@ target_link_libraries(textkit PRIVATE solvane_warnings)
 add_subdirectory(platform)
 
 add_library(shared_signin STATIC
-  shared-signin/src/net/shared_record.cpp
-  shared-signin/src/net/vault.cpp
-  shared-signin/src/net/signin_dir.cpp
-  shared-signin/src/net/device_lock.cpp
-  shared-signin/src/net/signout_marker.cpp
-  shared-signin/src/net/last_seen_signout.cpp
-  shared-signin/src/net/signin_error.cpp
-  shared-signin/src/net/signin_log.cpp)
+  shared-signin/src/store/shared_record.cpp
+  shared-signin/src/store/credential_entry.cpp
+  shared-signin/src/store/signin_dir.cpp
+  shared-signin/src/store/device_lock.cpp
+  shared-signin/src/store/signout_marker.cpp
+  shared-signin/src/store/last_seen_signout.cpp
+  shared-signin/src/report/signin_error.cpp
+  shared-signin/src/report/signin_log.cpp)
 target_include_directories(shared_signin
   PUBLIC ${CMAKE_SOURCE_DIR}/shared-signin/include
   PRIVATE ${CMAKE_SOURCE_DIR}/shared-signin/src)

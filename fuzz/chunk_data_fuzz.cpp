@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chunk_data.hpp"
+#include "update/chunk_data.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "init_script.hpp"
 #include "script_literal.hpp"
-#include "window_commands.hpp"
+#include "window/window_commands.hpp"
 
 namespace {
 

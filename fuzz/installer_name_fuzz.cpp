@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "update_rules.hpp"
+#include "update/update_rules.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace solvane::shell;

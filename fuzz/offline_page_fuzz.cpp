@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "offline_page.hpp"
+#include "offline/offline_page.hpp"
 #include "script_literal.hpp"
 
 namespace {

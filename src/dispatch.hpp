@@ -6,13 +6,13 @@
 #include <string_view>
 #include <variant>
 
-#include "app_window_commands.hpp"
 #include "framework/command.hpp"
-#include "gate_commands.hpp"
-#include "signin/signin_commands.hpp"
-#include "speech_commands.hpp"
-#include "update_commands.hpp"
-#include "window_commands.hpp"
+#include "gate/gate_commands.hpp"
+#include "shell_signin/signin_commands.hpp"
+#include "speech/speech_commands.hpp"
+#include "update/update_commands.hpp"
+#include "window/app_window_commands.hpp"
+#include "window/window_commands.hpp"
 
 namespace solvane::shell {
 

@@ -3,13 +3,13 @@
 #include "boot_language.hpp"
 #include "exit_status.hpp"
 #include "init_script.hpp"
-#include "offline_page.hpp"
+#include "offline/offline_page.hpp"
 #include "platform/process.hpp"
-#include "signin/signed_out_watch.hpp"
+#include "shell_signin/signed_out_watch.hpp"
+#include "shell_signin/startup_policy.hpp"
 #include "signin/signin_context.hpp"
-#include "signin/startup_policy.hpp"
 #include "title.hpp"
-#include "update_slot.hpp"
+#include "update/update_slot.hpp"
 #include "urlkit/url.hpp"
 
 namespace solvane::shell {
@@ -41,32 +41,32 @@ framework::WindowSpec main_window_spec(framework::WindowAddress address, std::st
 }
 
 std::expected<void, framework::Error> setup_app(const framework::ShellHandle& app,
-                                                SetupCapture capture) {
+                                                SetupInputs inputs) {
     app.manage(UpdateSlot{});
 
-    const std::string first_address = signin::shared_signin_startup(capture.start_address);
+    const std::string first_address = shell_signin::shared_signin_startup(inputs.start_address);
     auto address = main_window_address(first_address);
     if (!address) {
         platform::end_process_with_message("invalid start address", fatal_status);
     }
     const std::string language = boot_language(app.context().config);
-    auto spec = main_window_spec(std::move(*address), std::move(capture.title),
-                                 main_init_script(capture.start_address, language));
+    auto spec = main_window_spec(std::move(*address), std::move(inputs.title),
+                                 main_init_script(inputs.start_address, language));
     auto window = app.build_window(std::move(spec));
     if (!window) {
         return std::unexpected(window.error());
     }
 
-    if (capture.start_address.starts_with("http")) {
-        OfflinePageState offline{localized_title(), capture.start_address};
+    if (inputs.start_address.starts_with("http")) {
+        OfflinePageState offline{localized_title(), inputs.start_address};
         // When the work cannot be handed over, the built-in error page stays.
         window->run_on_ui_thread([window = *window, offline = std::move(offline)]() mutable {
             install_offline_page_handler(window, std::move(offline));
         });
     }
 
-    if (::solvane::signin::shared_signin_enabled()) {
-        signin::start_signed_out_elsewhere_watch(*window, capture.start_address);
+    if (signin::shared_signin_enabled()) {
+        shell_signin::start_signed_out_elsewhere_watch(*window, inputs.start_address);
     }
     return {};
 }

@@ -14,7 +14,7 @@
 namespace solvane::shell {
 
 // What `main` hands the setup step.
-struct SetupCapture {
+struct SetupInputs {
     std::string title;
     std::string start_address;
 };
@@ -29,6 +29,6 @@ framework::WindowSpec main_window_spec(framework::WindowAddress address, std::st
                                        std::string init_script);
 
 std::expected<void, framework::Error> setup_app(const framework::ShellHandle& app,
-                                                SetupCapture capture);
+                                                SetupInputs inputs);
 
 }  // namespace solvane::shell

@@ -10,7 +10,7 @@
 #include "panel_address.hpp"
 #include "platform/process.hpp"
 #include "setup.hpp"
-#include "signin/signin_flags.hpp"
+#include "shell_signin/signin_flags.hpp"
 #include "solvane/build_settings.hpp"
 #include "title.hpp"
 
@@ -42,7 +42,7 @@ framework::AppContext build_app_on_big_stack(framework::AssetTable assets) {
 }
 
 int run_shell(std::vector<std::string> arguments) {
-    if (auto status = signin::run_signin_flags(arguments)) {
+    if (auto status = shell_signin::run_signin_flags(arguments)) {
         return *status;
     }
 
@@ -68,9 +68,9 @@ int run_shell(std::vector<std::string> arguments) {
     framework::AppBuilder builder;
     builder.context(std::move(*app_context))
         .invoke_handler(&invoke_handler_shim)
-        .setup([capture = SetupCapture{std::move(title), std::move(start_address)}](
+        .setup([inputs = SetupInputs{std::move(title), std::move(start_address)}](
                    const framework::ShellHandle& app) mutable {
-            return setup_app(app, std::move(capture));
+            return setup_app(app, std::move(inputs));
         });
     if (!build::trusted_test_certificate.empty()) {
         builder.trust_certificate(std::string(build::trusted_test_certificate),

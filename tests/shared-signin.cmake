@@ -31,8 +31,8 @@ add_custom_target(signin_untrusted_certificate
 
 pkg_check_modules(SIGNIN_TEST_LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 
-solvane_add_test(signin_vault_test LABEL integration
-  SOURCES integration/signin_vault_test.cpp
+solvane_add_test(signin_credential_entry_test LABEL integration
+  SOURCES integration/signin_credential_entry_test.cpp
   LIBS shared_signin PkgConfig::SIGNIN_TEST_LIBSECRET)
 
 # The calls against name servers that never answer run in a namespace of their own.
@@ -60,7 +60,7 @@ solvane_add_test(signin_signout_test LABEL integration
   SOURCES integration/signin_signout_test.cpp
   LIBS shared_signin)
 
-foreach(test signin_vault_test signin_http_test signin_lock_test signin_signout_test)
+foreach(test signin_credential_entry_test signin_http_test signin_lock_test signin_signout_test)
   target_include_directories(${test} PRIVATE ${signin_test_support_dir})
   target_link_libraries(${test} PRIVATE build_settings)
 endforeach()

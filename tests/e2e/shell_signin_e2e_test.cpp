@@ -24,9 +24,9 @@
 
 #include "fake_server.hpp"
 #include "shell_harness.hpp"
+#include "signin/credential_entry.hpp"
 #include "signin/handoff.hpp"
 #include "signin/shared_record.hpp"
-#include "signin/vault.hpp"
 #include "solvane/build_settings.hpp"
 #include "x_display.hpp"
 
@@ -36,7 +36,6 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 namespace fs = std::filesystem;
-namespace lib = ::solvane::signin;
 
 const std::string panel_url =
     "https://" + std::string(build::home_host) + "/app/solvane?standalone=1&sv=1.0.0.2";
@@ -150,7 +149,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        ASSERT_TRUE(lib::vault_delete(entry()));
+        ASSERT_TRUE(signin::vault_delete(entry()));
         const std::string pattern_text = (fs::temp_directory_path() / "signin-e2e-XXXXXX").string();
         std::string pattern = pattern_text;
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -158,17 +157,17 @@ protected:
         serve_panel("/app/solvane");
     }
     void TearDown() override {
-        static_cast<void>(lib::vault_delete(entry()));
+        static_cast<void>(signin::vault_delete(entry()));
         if (!dir_.empty()) {
             fs::remove_all(dir_);
         }
     }
 
-    static lib::VaultEntryId entry() {
-        return lib::vault_entry_id(std::string(build::signin_service));
+    static signin::VaultEntryId entry() {
+        return signin::vault_entry_id(std::string(build::signin_service));
     }
-    static std::optional<lib::SharedRecord> stored() {
-        auto loaded = lib::load_shared_record(entry());
+    static std::optional<signin::SharedRecord> stored() {
+        auto loaded = signin::load_shared_record(entry());
         return loaded ? *loaded : std::nullopt;
     }
     static void serve_panel(const std::string& path) {
@@ -187,7 +186,7 @@ protected:
     // Another program signs out everywhere: a newer stamp in the marker.
     void sign_out_elsewhere() const {
         std::ofstream(dir_ / "signed-out-at", std::ios::trunc)
-            << std::to_string(lib::now_ms()) << "\n";
+            << std::to_string(signin::now_ms()) << "\n";
     }
 
     // The loads of the sign-in panel page so far.
@@ -230,8 +229,8 @@ protected:
 };
 
 TEST_F(ShellSignin, AStoredSigninOpensThePanelThroughTheHandOffAddress) {
-    const auto record = lib::SharedRecord::create(user_id, refresh_text);
-    ASSERT_TRUE(lib::vault_write(entry(), record->to_json()));
+    const auto record = signin::SharedRecord::create(user_id, refresh_text);
+    ASSERT_TRUE(signin::vault_write(entry(), record->to_json()));
     server_->script(
         {"POST", "/api/auth/refresh", 200,
          json{{"token", renewed_access_text}, {"refreshToken", renewed_refresh_text}}.dump()});
@@ -243,7 +242,7 @@ TEST_F(ShellSignin, AStoredSigninOpensThePanelThroughTheHandOffAddress) {
     ASSERT_TRUE(loads_reach(1)) << run->log();
     const auto first = loads().front();
     EXPECT_EQ(first["href"],
-              "https://localhost/api/sso/session?ticket=" + lib::percent_encode(ticket_text) +
+              "https://localhost/api/sso/session?ticket=" + signin::percent_encode(ticket_text) +
                   "&next=%2Fapp%2Fsolvane%3Fstandalone%3D1%26sv%3D1.0.0.2");
     EXPECT_EQ(first["panel"], panel_url) << "the page globals keep the start address";
     EXPECT_EQ(count_of(run->log(), "[ormel-signin] start: shared session \u2192 ticket hand-off\n"),
@@ -386,8 +385,8 @@ TEST_F(ShellSignin, SwitchedOffTheCommandsAnswerFalseAndNoWatcherRuns) {
 }
 
 TEST_F(ShellSignin, ForgetHereWithTheLockHeldElsewhereIsBusyAndKeepsThePage) {
-    const auto record = lib::SharedRecord::create(user_id, refresh_text);
-    ASSERT_TRUE(lib::vault_write(entry(), record->to_json()));
+    const auto record = signin::SharedRecord::create(user_id, refresh_text);
+    ASSERT_TRUE(signin::vault_write(entry(), record->to_json()));
     // Another program holds the device lock all along.
     std::ofstream(dir_ / "device.lock") << "999999\n";
     auto run =

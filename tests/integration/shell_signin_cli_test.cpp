@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "platform/process.hpp"
+#include "shell_signin/signin_flags.hpp"
 #include "shell_signin_fixture.hpp"
-#include "signin/signin_flags.hpp"
 #include "solvane/build_settings.hpp"
 
-namespace solvane::shell::signin::test {
+namespace solvane::shell::shell_signin::test {
 namespace {
 
 using Stream = FlagAnswer::Stream;
@@ -51,7 +51,7 @@ TEST_F(SigninFlagsTest, TheStateQuerySaysWhetherARecordLoads) {
     env_.set("ORMEL_SHARED_SIGNIN", "0");
     expect_answer(answer({"https://localhost/", "--ormel-signin-state"}), Stream::output,
                   "shared sign-in: signed in\n", 0);
-    ASSERT_TRUE(lib::vault_write(id(), "[1]"));
+    ASSERT_TRUE(signin::vault_write(id(), "[1]"));
     expect_answer(answer({"--ormel-signin-state"}), Stream::output, "shared sign-in: signed out\n",
                   0);
     EXPECT_FALSE(std::filesystem::exists(dir_)) << "no lock, no marker";
@@ -77,12 +77,12 @@ TEST_F(SigninFlagsTest, TheSignOutSaysWhatItRemovedAndStampsTheMarker) {
                   "shared sign-in: signed out (record removed)\n", 0);
     EXPECT_FALSE(stored());
     EXPECT_EQ(requests_to("/api/auth/logout").size(), 1u);
-    const auto first = lib::read_signed_out_at(dir_);
+    const auto first = signin::read_signed_out_at(dir_);
     EXPECT_GT(first, 0);
 
     expect_answer(answer({"x", "--ormel-signout"}), Stream::output,
                   "shared sign-in: signed out (no record)\n", 0);
-    EXPECT_GT(lib::read_signed_out_at(dir_), first);
+    EXPECT_GT(signin::read_signed_out_at(dir_), first);
     EXPECT_EQ(requests_to("/api/auth/logout").size(), 1u);
 }
 
@@ -117,14 +117,14 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        ASSERT_TRUE(lib::vault_delete(program_id()));
+        ASSERT_TRUE(signin::vault_delete(program_id()));
     }
     void TearDown() override {
-        static_cast<void>(lib::vault_delete(program_id()));
+        static_cast<void>(signin::vault_delete(program_id()));
         ShellSigninTest::TearDown();
     }
-    static lib::VaultEntryId program_id() {
-        return lib::vault_entry_id(std::string(build::signin_service));
+    static signin::VaultEntryId program_id() {
+        return signin::vault_entry_id(std::string(build::signin_service));
     }
     static platform::ProcessOutcome run_program(std::vector<std::string> arguments) {
         auto outcome = platform::run_and_wait(
@@ -187,10 +187,10 @@ TEST_F(SigninFlagsProgramTest, AnswersOnItsConsoleStreamsAndExits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(dir_);
-        ASSERT_TRUE(lib::vault_delete(program_id()));
+        ASSERT_TRUE(signin::vault_delete(program_id()));
         if (c.record) {
-            const auto record = lib::SharedRecord::create(stored_user_id, stored_refresh_text);
-            ASSERT_TRUE(lib::vault_write(program_id(), record->to_json()));
+            const auto record = signin::SharedRecord::create(stored_user_id, stored_refresh_text);
+            ASSERT_TRUE(signin::vault_write(program_id(), record->to_json()));
         }
         if (c.lock_held) {
             hold_lock_elsewhere();
@@ -204,4 +204,4 @@ TEST_F(SigninFlagsProgramTest, AnswersOnItsConsoleStreamsAndExits) {
 }
 
 }  // namespace
-}  // namespace solvane::shell::signin::test
+}  // namespace solvane::shell::shell_signin::test

@@ -9,10 +9,10 @@
 
 #include "dispatch.hpp"
 #include "framework/detail/app_state.hpp"
+#include "shell_signin/signin_commands.hpp"
 #include "shell_signin_fixture.hpp"
-#include "signin/signin_commands.hpp"
 
-namespace solvane::shell::signin::test {
+namespace solvane::shell::shell_signin::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -168,13 +168,13 @@ TEST_F(SigninCommandsTest, ForgetRemovesTheRecordOrSaysThereWasNone) {
     EXPECT_EQ(log(), "[ormel-signin] forget: record removed\n");
     EXPECT_FALSE(stored());
     EXPECT_EQ(requests_to("/api/auth/logout").size(), 1u);
-    const auto first = lib::read_signed_out_at(dir_);
+    const auto first = signin::read_signed_out_at(dir_);
     EXPECT_GT(first, 0);
 
     EXPECT_EQ(outcome_text(forget_signin_task(settings_, dir_)), "false");
     EXPECT_EQ(log(), "[ormel-signin] forget: no record\n");
     EXPECT_EQ(requests_to("/api/auth/logout").size(), 1u) << "nothing to log out";
-    EXPECT_GT(lib::read_signed_out_at(dir_), first) << "the marker is stamped all the same";
+    EXPECT_GT(signin::read_signed_out_at(dir_), first) << "the marker is stamped all the same";
 }
 
 TEST_F(SigninCommandsTest, StateReadsOnlyTheStore) {
@@ -192,7 +192,7 @@ TEST_F(SigninCommandsTest, StateReadsOnlyTheStore) {
 
     for (const char* malformed :
          {"{not json", R"({"v":2,"user_id":"u","refresh_token":"x"})", ""}) {
-        ASSERT_TRUE(lib::vault_write(id(), malformed));
+        ASSERT_TRUE(signin::vault_write(id(), malformed));
         EXPECT_FALSE(signin_state(settings_)) << malformed;
     }
 
@@ -204,10 +204,10 @@ TEST_F(SigninCommandsTest, StateReadsOnlyTheStore) {
 }
 
 TEST(SigninTaskReply, WordsAndWorker) {
-    EXPECT_EQ(outcome_text(TaskResult(true)), "true");
-    EXPECT_EQ(outcome_text(TaskResult(false)), "false");
+    EXPECT_EQ(outcome_text(SigninAnswer(true)), "true");
+    EXPECT_EQ(outcome_text(SigninAnswer(false)), "false");
     EXPECT_EQ(outcome_text(std::nullopt), "worker");
-    EXPECT_EQ(outcome_text(TaskResult(std::unexpected(SigninError::no_vault))), "no-vault");
+    EXPECT_EQ(outcome_text(SigninAnswer(std::unexpected(SigninError::no_vault))), "no-vault");
 }
 
 // The asynchronous side through the dispatcher, on an application whose event loop does not
@@ -249,4 +249,4 @@ TEST_F(SigninCommandsDispatched, CommandsOfTheMainPanelWindowNeedACallingWindow)
 }
 
 }  // namespace
-}  // namespace solvane::shell::signin::test
+}  // namespace solvane::shell::shell_signin::test

@@ -11,16 +11,15 @@
 #include <vector>
 
 #include "fake_server.hpp"
+#include "signin/credential_entry.hpp"
 #include "signin/shared_record.hpp"
 #include "signin/signin_context.hpp"
 #include "signin/signout_marker.hpp"
-#include "signin/vault.hpp"
 #include "signin_test_support.hpp"
 
-namespace solvane::shell::signin::test {
+namespace solvane::shell::shell_signin::test {
 
-namespace lib = ::solvane::signin;
-namespace support = ::solvane::signin::test_support;
+namespace support = signin::test_support;
 
 // The secrets the tests hand out. None of them may ever appear on standard error.
 inline const std::string access_token = "access-TOKEN-7c1f0d2e9a";
@@ -64,22 +63,23 @@ protected:
             return;
         }
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        settings_ = lib::SigninSettings{.service = support::unique_service(info->name()),
-                                        .base_address = server_->base_url(),
-                                        .trusted_certificate = support::trusted_test_certificate()};
+        settings_ =
+            signin::SigninSettings{.service = support::unique_service(info->name()),
+                                   .base_address = server_->base_url(),
+                                   .trusted_certificate = support::trusted_test_certificate()};
         env_.set("ORMEL_SIGNIN_DIR", dir_.string());
         env_.set("ORMEL_SHARED_SIGNIN", std::nullopt);
         auto reachable = platform::system_credential_store().read({settings_.service, "shared"});
         ASSERT_TRUE(reachable) << "no Secret Service answers (" << reachable.error().text
                                << "); run the tests under tools/test-session.sh";
-        ASSERT_TRUE(lib::vault_delete(id()));
-        lib::last_seen_signout.store(0);
+        ASSERT_TRUE(signin::vault_delete(id()));
+        signin::last_seen_signout.store(0);
         capture_.emplace();
     }
 
     void TearDown() override {
         if (!settings_.service.empty()) {
-            static_cast<void>(lib::vault_delete(id()));
+            static_cast<void>(signin::vault_delete(id()));
         }
         const std::string rest = log();
         check_no_secret(captured_ + rest);
@@ -103,16 +103,16 @@ protected:
         }
     }
 
-    lib::VaultEntryId id() const { return lib::vault_entry_id(settings_.service); }
+    signin::VaultEntryId id() const { return signin::vault_entry_id(settings_.service); }
 
     void store_record(const std::string& user, const std::string& refresh,
                       std::int64_t updated_at = 1000) {
-        const auto record = lib::SharedRecord::create(user, refresh, updated_at);
+        const auto record = signin::SharedRecord::create(user, refresh, updated_at);
         ASSERT_TRUE(record);
-        ASSERT_TRUE(lib::vault_write(id(), record->to_json()));
+        ASSERT_TRUE(signin::vault_write(id(), record->to_json()));
     }
-    std::optional<lib::SharedRecord> stored() const {
-        auto loaded = lib::load_shared_record(id());
+    std::optional<signin::SharedRecord> stored() const {
+        auto loaded = signin::load_shared_record(id());
         return loaded ? *loaded : std::nullopt;
     }
 
@@ -147,11 +147,11 @@ protected:
     support::TempDir temp_;
     std::filesystem::path dir_ = temp_.path() / "signin";
     support::ScopedEnv env_;
-    lib::SigninSettings settings_;
+    signin::SigninSettings settings_;
 
 private:
     std::optional<support::StderrCapture> capture_;
     std::string captured_;
 };
 
-}  // namespace solvane::shell::signin::test
+}  // namespace solvane::shell::shell_signin::test

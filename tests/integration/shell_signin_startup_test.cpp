@@ -6,11 +6,11 @@
 #include <chrono>
 #include <string>
 
+#include "shell_signin/startup_policy.hpp"
 #include "shell_signin_fixture.hpp"
 #include "signin/handoff.hpp"
-#include "signin/startup_policy.hpp"
 
-namespace solvane::shell::signin::test {
+namespace solvane::shell::shell_signin::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -26,7 +26,8 @@ std::string refresh_reply(const std::string& token, const std::string& refresh) 
 class StartupPolicyTest : public ShellSigninTest {
 protected:
     std::string hand_off_address(const std::string& ticket) const {
-        return settings_.base_address + "/api/sso/session?ticket=" + lib::percent_encode(ticket) +
+        return settings_.base_address +
+               "/api/sso/session?ticket=" + signin::percent_encode(ticket) +
                "&next=%2Fapp%2Fsolvane%3Fstandalone%3D1%26sv%3D1.0.0.2";
     }
 };
@@ -36,7 +37,7 @@ TEST_F(StartupPolicyTest, RenewsTheStoredSigninAndHandsItToThePanel) {
     server_->script({"POST", "/api/auth/refresh", 200,
                      refresh_reply(renewed_access_text, renewed_refresh_text)});
     server_->script({"POST", "/api/sso/ticket", 200, ticket_reply(new_ticket_text)});
-    const auto before = lib::now_ms();
+    const auto before = signin::now_ms();
 
     EXPECT_EQ(shared_signin_startup(start_address, settings_), hand_off_address(new_ticket_text));
     EXPECT_EQ(log(), hand_off_line);
@@ -63,7 +64,7 @@ TEST_F(StartupPolicyTest, TheHandOffCarriesTheStartAddressesPathOnly) {
                      refresh_reply(renewed_access_text, renewed_refresh_text)});
     server_->script({"POST", "/api/sso/ticket", 200, ticket_reply(new_ticket_text)});
     const std::string base = settings_.base_address +
-                             "/api/sso/session?ticket=" + lib::percent_encode(new_ticket_text) +
+                             "/api/sso/session?ticket=" + signin::percent_encode(new_ticket_text) +
                              "&next=";
     EXPECT_EQ(shared_signin_startup("https://localhost:8443/x?a=1#f", settings_),
               base + "%2Fx%3Fa%3D1%23f");
@@ -130,7 +131,7 @@ TEST_F(StartupPolicyTest, FallsBackWithOneWordAndKeepsOrDropsTheRecord) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         server_->reset();
-        ASSERT_TRUE(lib::vault_delete(id()));
+        ASSERT_TRUE(signin::vault_delete(id()));
         if (c.record) {
             store_record(stored_user_id, stored_refresh_text);
         }
@@ -197,19 +198,19 @@ TEST_F(StartupPolicyTest, TheMarkerSeenAtStartIsTakenAsSeenBeforeAnythingElse) {
     support::write_file(marker(), "987654321\n");
     hold_lock_elsewhere();
     EXPECT_EQ(shared_signin_startup(start_address, settings_), start_address);
-    EXPECT_EQ(lib::last_seen_signout.load(), 987654321) << "also when the lock is busy";
+    EXPECT_EQ(signin::last_seen_signout.load(), 987654321) << "also when the lock is busy";
     log();
 }
 
 TEST_F(StartupPolicyTest, SwitchedOffItTouchesNothing) {
     store_record(stored_user_id, stored_refresh_text);
     env_.set("ORMEL_SHARED_SIGNIN", "0");
-    lib::last_seen_signout.store(5);
+    signin::last_seen_signout.store(5);
     std::filesystem::create_directories(dir_);
     support::write_file(marker(), "77\n");
     EXPECT_EQ(shared_signin_startup(start_address, settings_), start_address);
     EXPECT_EQ(log(), "[ormel-signin] start: off\n");
-    EXPECT_EQ(lib::last_seen_signout.load(), 5);
+    EXPECT_EQ(signin::last_seen_signout.load(), 5);
     EXPECT_FALSE(std::filesystem::exists(lock_file()));
     EXPECT_TRUE(server_->requests().empty());
 }
@@ -223,4 +224,4 @@ TEST(StartFallbackWords, InTheirFixedOrder) {
 }
 
 }  // namespace
-}  // namespace solvane::shell::signin::test
+}  // namespace solvane::shell::shell_signin::test

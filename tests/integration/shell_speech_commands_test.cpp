@@ -14,7 +14,7 @@
 
 #include "dispatch.hpp"
 #include "recording_tools.hpp"
-#include "speech_commands.hpp"
+#include "speech/speech_commands.hpp"
 
 namespace solvane::shell {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "framework/detail/app_state.hpp"
 #include "installer_fixtures.hpp"
-#include "update_commands.hpp"
+#include "update/update_commands.hpp"
 
 namespace solvane::shell {
 namespace {

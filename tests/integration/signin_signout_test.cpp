@@ -12,11 +12,11 @@
 #include <string>
 
 #include "fake_server.hpp"
+#include "signin/credential_entry.hpp"
 #include "signin/device_lock.hpp"
 #include "signin/shared_record.hpp"
 #include "signin/sign_out.hpp"
 #include "signin/signout_marker.hpp"
-#include "signin/vault.hpp"
 #include "signin_test_support.hpp"
 
 namespace solvane::signin {

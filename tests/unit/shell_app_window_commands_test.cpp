@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app_window_commands.hpp"
+#include "window/app_window_commands.hpp"
 
 namespace solvane::shell {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "offline_page.hpp"
+#include "offline/offline_page.hpp"
 #include "script_reader.hpp"
 
 namespace solvane::shell {

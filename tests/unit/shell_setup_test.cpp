@@ -7,7 +7,7 @@
 
 #include "framework/detail/app_state.hpp"
 #include "setup.hpp"
-#include "update_slot.hpp"
+#include "update/update_slot.hpp"
 
 namespace solvane::shell {
 namespace {
@@ -77,7 +77,7 @@ protected:
 TEST_F(SetupWithoutEventLoop, CreatesTheUpdateSlotFirstAndGivesTheWindowBuildsError) {
     const auto expected = app.build_window(framework::WindowSpec{});
     ASSERT_FALSE(expected);
-    auto done = setup_app(app, SetupCapture{"Solvane", "https://localhost/"});
+    auto done = setup_app(app, SetupInputs{"Solvane", "https://localhost/"});
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error().message, expected.error().message);
     auto slot = app.state<UpdateSlot>();
@@ -96,7 +96,7 @@ TEST_F(SetupWithoutEventLoop, AnUpdateSlotAlreadyManagedStaysUnchanged) {
         download.total = 10;
         download.received = 4;
     }));
-    EXPECT_FALSE(setup_app(app, SetupCapture{"Solvane", "https://localhost/"}));
+    EXPECT_FALSE(setup_app(app, SetupInputs{"Solvane", "https://localhost/"}));
     EXPECT_EQ(app.state<UpdateSlot>(), before);
     EXPECT_TRUE(before->with_download([](const UpdateDownload& download) {
         EXPECT_EQ(download.total, 10u);
@@ -105,7 +105,7 @@ TEST_F(SetupWithoutEventLoop, AnUpdateSlotAlreadyManagedStaysUnchanged) {
 }
 
 TEST_F(SetupWithoutEventLoop, AnHttpFirstAddressThatDoesNotParseEndsTheProcess) {
-    EXPECT_EXIT(static_cast<void>(setup_app(app, SetupCapture{"Solvane", "http://["})),
+    EXPECT_EXIT(static_cast<void>(setup_app(app, SetupInputs{"Solvane", "http://["})),
                 ::testing::ExitedWithCode(101), "(^|\n)invalid start address\n$");
 }
 

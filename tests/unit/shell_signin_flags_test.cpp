@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "signin/signin_flags.hpp"
+#include "shell_signin/signin_flags.hpp"
 
-namespace solvane::shell::signin {
+namespace solvane::shell::shell_signin {
 namespace {
 
 TEST(HasSigninFlag, WholeArgumentsInAnyPosition) {
@@ -30,4 +30,4 @@ TEST(HasSigninFlag, WholeArgumentsInAnyPosition) {
 }
 
 }  // namespace
-}  // namespace solvane::shell::signin
+}  // namespace solvane::shell::shell_signin

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
-#include "signin/signin_settings.hpp"
+#include "shell_signin/signin_settings.hpp"
 
-namespace solvane::shell::signin {
+namespace solvane::shell::shell_signin {
 namespace {
 
 std::string file_text(const std::string& path) {
@@ -32,4 +32,4 @@ TEST(ProgramSigninSettings, AreTheConfiguredServiceHomeHostAndCertificate) {
 }
 
 }  // namespace
-}  // namespace solvane::shell::signin
+}  // namespace solvane::shell::shell_signin

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "speech_commands.hpp"
+#include "speech/speech_commands.hpp"
 
 namespace solvane::shell {
 namespace {

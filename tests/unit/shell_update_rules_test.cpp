@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "chunk_data.hpp"
 #include "testdata.hpp"
-#include "update_commands.hpp"
-#include "update_rules.hpp"
+#include "update/chunk_data.hpp"
+#include "update/update_commands.hpp"
+#include "update/update_rules.hpp"
 
 namespace solvane::shell {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "script_reader.hpp"
-#include "window_commands.hpp"
+#include "window/window_commands.hpp"
 
 namespace solvane::shell {
 namespace {

@@ -1,5 +1,3 @@
-#include "signin_dir.hpp"
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "signin_test_support.hpp"
+#include "store/signin_dir_name.hpp"
 
 namespace solvane::signin {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/credential_store.hpp"
+#include "signin/credential_entry.hpp"
 #include "signin/shared_record.hpp"
-#include "signin/vault.hpp"
 
 namespace solvane::signin {
 namespace {
@@ -22,7 +22,7 @@ struct CredentialFree {
 };
 using Credential = std::unique_ptr<CREDENTIALW, CredentialFree>;
 
-class WindowsVaultTest : public ::testing::Test {
+class WindowsCredentialEntryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -61,7 +61,7 @@ protected:
     VaultEntryId id_;
 };
 
-TEST_F(WindowsVaultTest, StoresTheRecordInTheFormOtherProgramsRead) {
+TEST_F(WindowsCredentialEntryTest, StoresTheRecordInTheFormOtherProgramsRead) {
     const auto record = SharedRecord::create("user-1", "ABCDEFGHabcdefgh", 1700000000123);
     ASSERT_TRUE(record);
     const std::string json = record->to_json();
@@ -95,7 +95,7 @@ TEST_F(WindowsVaultTest, StoresTheRecordInTheFormOtherProgramsRead) {
     EXPECT_EQ(**loaded, *record);
 }
 
-TEST_F(WindowsVaultTest, ReadsTextOutsideAsciiAsUtf16) {
+TEST_F(WindowsCredentialEntryTest, ReadsTextOutsideAsciiAsUtf16) {
     auto& store = platform::system_credential_store();
     const platform::CredentialName name{id_.service, id_.user};
     const std::string text = "s\xc3\xa9\xf0\x9f\x94\x91";  // "sé" and U+1F511, a surrogate pair
@@ -108,7 +108,7 @@ TEST_F(WindowsVaultTest, ReadsTextOutsideAsciiAsUtf16) {
     EXPECT_EQ(**read, text);
 }
 
-TEST_F(WindowsVaultTest, AMissingEntryIsNoRecordAndDeletesCleanly) {
+TEST_F(WindowsCredentialEntryTest, AMissingEntryIsNoRecordAndDeletesCleanly) {
     auto loaded = load_shared_record(id_);
     ASSERT_TRUE(loaded) << loaded.error().text;
     EXPECT_FALSE(*loaded);
@@ -118,7 +118,7 @@ TEST_F(WindowsVaultTest, AMissingEntryIsNoRecordAndDeletesCleanly) {
     EXPECT_FALSE(*removed);
 }
 
-TEST_F(WindowsVaultTest, ABlobThatIsNoUtf16TextIsAStoreError) {
+TEST_F(WindowsCredentialEntryTest, ABlobThatIsNoUtf16TextIsAStoreError) {
     const std::vector<std::vector<BYTE>> blobs = {
         {'{', 0, '}'},         // odd number of bytes
         {'a', 0, 0x00, 0xD8},  // a lone high surrogate
@@ -131,7 +131,7 @@ TEST_F(WindowsVaultTest, ABlobThatIsNoUtf16TextIsAStoreError) {
     }
 }
 
-TEST_F(WindowsVaultTest, TheStoreHoldsUpTo2560BytesOfSecret) {
+TEST_F(WindowsCredentialEntryTest, TheStoreHoldsUpTo2560BytesOfSecret) {
     auto& store = platform::system_credential_store();
     const platform::CredentialName name{id_.service, id_.user};
     ASSERT_TRUE(store.write(name, std::string(1280, 'a')));

@@ -22,7 +22,7 @@
 #include "files_contract.hpp"
 #include "platform/files.hpp"
 #include "signin/device_lock.hpp"
-#include "signin_dir.hpp"
+#include "store/signin_dir_name.hpp"
 
 namespace solvane::platform {
 namespace {

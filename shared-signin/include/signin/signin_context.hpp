@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/credential_store.hpp"
+#include "signin/credential_entry.hpp"
 #include "signin/http_client.hpp"
-#include "signin/vault.hpp"
 
 namespace solvane::signin {
 
@@ -34,8 +34,8 @@ struct SigninContext {
     VaultEntryId entry_id() const { return {service, user}; }
 };
 
-// The settings' vault entry, signin_dir(), 3 s and a sign-in client for the settings' base
-// address, with the system's store; nullopt when no sign-in client can be built.
+// The settings' credential-store entry, signin_dir(), 3 s and a sign-in client for the settings'
+// base address, with the system's store; nullopt when no sign-in client can be built.
 std::optional<SigninContext> make_signin_context(const SigninSettings& settings);
 // The same with a sign-in directory computed earlier.
 std::optional<SigninContext> make_signin_context(const SigninSettings& settings,

@@ -1,7 +1,7 @@
 #include "signin/signin_context.hpp"
 
 #include "platform/environment.hpp"
-#include "signin_dir.hpp"
+#include "store/signin_dir_name.hpp"
 #include "textkit/white_space.hpp"
 
 namespace solvane::signin {

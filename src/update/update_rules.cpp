@@ -1,4 +1,4 @@
-#include "update_rules.hpp"
+#include "update/update_rules.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -22,15 +22,15 @@ struct VaultEntryId {
 VaultEntryId vault_entry_id(std::string service);
 
 // An opened entry of a store.
-class VaultEntry {
+class CredentialEntry {
 public:
     const platform::CredentialName& name() const { return name_; }
     platform::CredentialStore& store() const { return *store_; }
 
 private:
-    friend std::expected<VaultEntry, platform::StoreError> open_vault_entry(
+    friend std::expected<CredentialEntry, platform::StoreError> open_vault_entry(
         const VaultEntryId&, platform::CredentialStore&);
-    VaultEntry(platform::CredentialName name, platform::CredentialStore& store)
+    CredentialEntry(platform::CredentialName name, platform::CredentialStore& store)
         : name_(std::move(name)), store_(&store) {}
 
     platform::CredentialName name_;
@@ -38,7 +38,7 @@ private:
 };
 
 // A handle on the entry named by service and user, or the store's error text.
-std::expected<VaultEntry, platform::StoreError> open_vault_entry(
+std::expected<CredentialEntry, platform::StoreError> open_vault_entry(
     const VaultEntryId& id, platform::CredentialStore& store = platform::system_credential_store());
 
 // A record, no record (no entry, or one that does not read as a valid record), or the store's

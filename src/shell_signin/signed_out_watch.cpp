@@ -8,10 +8,8 @@
 #include "signin/signout_marker.hpp"
 #include "urlkit/url.hpp"
 
-namespace solvane::shell::signin {
+namespace solvane::shell::shell_signin {
 namespace {
-
-namespace lib = ::solvane::signin;
 
 bool still_answers(const framework::ShellWindow& window) {
     return window.current_url().has_value();
@@ -29,11 +27,11 @@ void on_main_window_focus(const framework::WindowEvent& event,
 
 bool check_signed_out_elsewhere(const framework::ShellWindow& main_window,
                                 const std::string& start_address) {
-    const std::int64_t stamp = lib::read_signed_out_at(lib::signin_dir());
-    if (!lib::raise_last_seen_signout(stamp)) {
+    const std::int64_t stamp = signin::read_signed_out_at(signin::signin_dir());
+    if (!signin::raise_last_seen_signout(stamp)) {
         return still_answers(main_window);
     }
-    lib::signin_log(
+    signin::signin_log(
         "signed out elsewhere: clearing this app's cookies and showing the sign-in wall");
     auto start = urlkit::parse(start_address);
     if (!start) {
@@ -62,4 +60,4 @@ void start_signed_out_elsewhere_watch(const framework::ShellWindow& main_window,
     }).detach();
 }
 
-}  // namespace solvane::shell::signin
+}  // namespace solvane::shell::shell_signin

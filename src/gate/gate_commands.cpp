@@ -1,4 +1,4 @@
-#include "gate_commands.hpp"
+#include "gate/gate_commands.hpp"
 
 #include "panel_window.hpp"
 

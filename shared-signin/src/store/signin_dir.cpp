@@ -1,9 +1,8 @@
-#include "signin_dir.hpp"
-
 #include <cstdio>
 
 #include "platform/environment.hpp"
 #include "platform/files.hpp"
+#include "store/signin_dir_name.hpp"
 #include "textkit/utf8.hpp"
 
 namespace solvane::signin {

@@ -15,17 +15,17 @@
 #include "signin/signin_context.hpp"
 #include "signin/signin_error.hpp"
 
-namespace solvane::shell::signin {
+namespace solvane::shell::shell_signin {
 
-using ::solvane::signin::SigninError;
-using ::solvane::signin::SigninSettings;
+using signin::SigninError;
+using signin::SigninSettings;
 
 // What a blocking task gives: true or false, or the error whose word the page sees.
-using TaskResult = std::expected<bool, SigninError>;
-// How a blocking task ended: its result, or nullopt when it could not be run to its end (no
+using SigninAnswer = std::expected<bool, SigninError>;
+// How a blocking task ended: its answer, or nullopt when it could not be run to its end (no
 // sign-in HTTP client could be built, it failed unexpectedly, or it was abandoned); the page
 // then sees "worker".
-using TaskOutcome = std::optional<TaskResult>;
+using TaskOutcome = std::optional<SigninAnswer>;
 
 // The blocking bodies, each with a context of its own built from `settings` and `dir`, each
 // logging its outcome after the device lock is released.
@@ -46,7 +46,7 @@ bool signin_state(const SigninSettings& settings);
 // The reply to the page: true or false, the error's word, or "worker".
 framework::CommandReply task_reply(const TaskOutcome& outcome);
 
-}  // namespace solvane::shell::signin
+}  // namespace solvane::shell::shell_signin
 
 namespace solvane::shell::commands {
 // The dispatcher's entries.

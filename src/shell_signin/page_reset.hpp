@@ -7,7 +7,7 @@
 #include "framework/error.hpp"
 #include "framework/window.hpp"
 
-namespace solvane::shell::signin {
+namespace solvane::shell::shell_signin {
 
 // Clears all browsing data of the window's webview and, once the clearing has finished,
 // navigates the window to `address`. The clearing is asynchronous: a navigation started before
@@ -17,4 +17,4 @@ namespace solvane::shell::signin {
 std::expected<void, framework::Error> clear_browsing_data_then_navigate(
     const framework::ShellWindow& window, std::string address);
 
-}  // namespace solvane::shell::signin
+}  // namespace solvane::shell::shell_signin

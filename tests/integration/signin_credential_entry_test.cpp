@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/credential_store.hpp"
+#include "signin/credential_entry.hpp"
 #include "signin/shared_record.hpp"
-#include "signin/vault.hpp"
 #include "signin_test_support.hpp"
 
 namespace solvane::signin {
@@ -18,7 +18,7 @@ namespace {
 
 const std::string token16 = "ABCDEFGHabcdefgh";
 
-class VaultTest : public ::testing::Test {
+class CredentialEntryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -36,7 +36,7 @@ protected:
     VaultEntryId id_;
 };
 
-TEST_F(VaultTest, WritesLoadsAndDeletesTheRecord) {
+TEST_F(CredentialEntryTest, WritesLoadsAndDeletesTheRecord) {
     const auto record = SharedRecord::create("user-1", token16, 1700000000123);
     ASSERT_TRUE(record);
     ASSERT_TRUE(vault_write(id_, record->to_json()));
@@ -56,7 +56,7 @@ TEST_F(VaultTest, WritesLoadsAndDeletesTheRecord) {
     EXPECT_FALSE(*loaded);
 }
 
-TEST_F(VaultTest, AWriteReplacesTheEarlierRecord) {
+TEST_F(CredentialEntryTest, AWriteReplacesTheEarlierRecord) {
     const auto first = SharedRecord::create("first", token16, 1);
     const auto second = SharedRecord::create("second", token16 + "x", 2);
     ASSERT_TRUE(vault_write(id_, first->to_json()));
@@ -66,7 +66,7 @@ TEST_F(VaultTest, AWriteReplacesTheEarlierRecord) {
     EXPECT_EQ(**loaded, *second);
 }
 
-TEST_F(VaultTest, AMissingEntryIsNoRecordAndDeletesCleanly) {
+TEST_F(CredentialEntryTest, AMissingEntryIsNoRecordAndDeletesCleanly) {
     auto loaded = load_shared_record(id_);
     ASSERT_TRUE(loaded) << loaded.error().text;
     EXPECT_FALSE(*loaded);
@@ -76,7 +76,7 @@ TEST_F(VaultTest, AMissingEntryIsNoRecordAndDeletesCleanly) {
     EXPECT_FALSE(*removed) << "the store tells that there was no entry";
 }
 
-TEST_F(VaultTest, AStoredTextThatIsNoValidRecordLoadsAsNoneAndStays) {
+TEST_F(CredentialEntryTest, AStoredTextThatIsNoValidRecordLoadsAsNoneAndStays) {
     const std::vector<std::string> texts = {
         "not json",
         "",
@@ -96,7 +96,7 @@ TEST_F(VaultTest, AStoredTextThatIsNoValidRecordLoadsAsNoneAndStays) {
     }
 }
 
-TEST_F(VaultTest, RefusesASecretBeyond1280CodeUnits) {
+TEST_F(CredentialEntryTest, RefusesASecretBeyond1280CodeUnits) {
     // The fixed parts of the JSON text take 53 characters; with user id "u1" and a 13-digit
     // time a token of 1212 bytes fills the 1280 code units exactly.
     const auto fits = SharedRecord::create("u1", std::string(1212, 't'), 1700000000000);
@@ -112,7 +112,7 @@ TEST_F(VaultTest, RefusesASecretBeyond1280CodeUnits) {
     EXPECT_EQ(**loaded, *fits) << "the refused write left the earlier record";
 }
 
-TEST_F(VaultTest, CountsTheCapInUtf16CodeUnits) {
+TEST_F(CredentialEntryTest, CountsTheCapInUtf16CodeUnits) {
     struct Case {
         const char* name;
         std::string text;
@@ -140,7 +140,7 @@ TEST_F(VaultTest, CountsTheCapInUtf16CodeUnits) {
     }
 }
 
-TEST_F(VaultTest, OtherProgramsFindTheEntryByItsTwoAttributes) {
+TEST_F(CredentialEntryTest, OtherProgramsFindTheEntryByItsTwoAttributes) {
     ASSERT_TRUE(vault_write(id_, "shared text"));
     // Another program's schema name differs; only "service" and "user" are matched.
     SecretSchema other{};
@@ -190,7 +190,7 @@ std::size_t items_of(const std::string& service) {
     return count;
 }
 
-TEST_F(VaultTest, AWriteReplacesTheEntryWhateverFormAnotherProgramKeptItIn) {
+TEST_F(CredentialEntryTest, AWriteReplacesTheEntryWhateverFormAnotherProgramKeptItIn) {
     store_as_another_program(id_.service, "org.example.AnotherProgram", nullptr, "theirs");
     store_as_another_program(id_.service, "org.example.ThirdProgram", "x", "third");
     ASSERT_EQ(items_of(id_.service), 2u);
@@ -225,7 +225,7 @@ TEST(VaultEntryId, NamesTheSharedEntry) {
 }
 
 // Runs in a fresh process of its own, which has never reached the session bus.
-TEST(VaultWithoutService, ReportsTheStoreError) {
+TEST(CredentialEntryWithoutService, ReportsTheStoreError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(use_the_store_without_a_service(), ::testing::ExitedWithCode(0), "");
 }

@@ -4,14 +4,12 @@
 #include <cstdio>
 #include <string_view>
 
+#include "signin/credential_entry.hpp"
 #include "signin/sign_out.hpp"
-#include "signin/vault.hpp"
 #include "signin_settings.hpp"
 
-namespace solvane::shell::signin {
+namespace solvane::shell::shell_signin {
 namespace {
-
-namespace lib = ::solvane::signin;
 
 constexpr std::string_view state_flag = "--ormel-signin-state";
 constexpr std::string_view signout_flag = "--ormel-signout";
@@ -20,24 +18,24 @@ bool has_argument(std::span<const std::string> arguments, std::string_view flag)
     return std::ranges::find(arguments, flag) != arguments.end();
 }
 
-FlagAnswer state_answer(const lib::SigninSettings& settings) {
+FlagAnswer state_answer(const signin::SigninSettings& settings) {
     // Only the entry is read: no lock, no request, no change.
-    auto loaded = lib::load_shared_record(lib::vault_entry_id(settings.service));
+    auto loaded = signin::load_shared_record(signin::vault_entry_id(settings.service));
     const bool signed_in = loaded && loaded->has_value();
     return {FlagAnswer::Stream::output,
             std::string("shared sign-in: ") + (signed_in ? "signed in" : "signed out") + "\n", 0};
 }
 
-FlagAnswer sign_out_answer(const lib::SigninSettings& settings) {
-    std::expected<bool, lib::SigninError> result =
-        std::unexpected(lib::SigninError::unavailable);  // no HTTP client could be built
-    if (auto context = lib::make_signin_context(settings)) {
-        result = lib::sign_out_everywhere(*context);
+FlagAnswer sign_out_answer(const signin::SigninSettings& settings) {
+    std::expected<bool, signin::SigninError> result =
+        std::unexpected(signin::SigninError::unavailable);  // no HTTP client could be built
+    if (auto context = signin::make_signin_context(settings)) {
+        result = signin::sign_out_everywhere(*context);
     }
     if (!result) {
         return {FlagAnswer::Stream::error,
                 "shared sign-in: sign-out failed (" +
-                    std::string(lib::signin_error_word(result.error())) + ")\n",
+                    std::string(signin::signin_error_word(result.error())) + ")\n",
                 2};
     }
     return {FlagAnswer::Stream::output,
@@ -59,7 +57,7 @@ bool has_signin_flag(std::span<const std::string> arguments) {
 }
 
 std::optional<FlagAnswer> answer_signin_flags(std::span<const std::string> arguments,
-                                              const lib::SigninSettings& settings) {
+                                              const signin::SigninSettings& settings) {
     if (has_argument(arguments, state_flag)) {
         return state_answer(settings);
     }
@@ -78,4 +76,4 @@ std::optional<int> run_signin_flags(std::span<const std::string> arguments) {
     return answer->exit_status;
 }
 
-}  // namespace solvane::shell::signin
+}  // namespace solvane::shell::shell_signin

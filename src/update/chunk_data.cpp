@@ -1,4 +1,4 @@
-#include "chunk_data.hpp"
+#include "update/chunk_data.hpp"
 
 #include <array>
 #include <bit>

@@ -3,6 +3,7 @@
 #include <expected>
 #include <utility>
 
+#include "signin/credential_entry.hpp"
 #include "signin/device_lock.hpp"
 #include "signin/handoff.hpp"
 #include "signin/http_client.hpp"
@@ -10,61 +11,58 @@
 #include "signin/signin_dir.hpp"
 #include "signin/signin_log.hpp"
 #include "signin/signout_marker.hpp"
-#include "signin/vault.hpp"
 #include "signin_settings.hpp"
 
-namespace solvane::shell::signin {
+namespace solvane::shell::shell_signin {
 namespace {
-
-namespace lib = ::solvane::signin;
 
 // A refusal of either request ends the stored sign-in for every program of the platform;
 // any other failure leaves the record as it is.
-StartFallback on_request_failure(lib::SigninContext& context, lib::ReplyError error) {
-    if (error == lib::ReplyError::refused) {
-        static_cast<void>(lib::vault_delete(context.entry_id(), *context.store));
+StartFallback on_request_failure(signin::SigninContext& context, signin::ReplyError error) {
+    if (error == signin::ReplyError::refused) {
+        static_cast<void>(signin::vault_delete(context.entry_id(), *context.store));
         return StartFallback::refused;
     }
     return StartFallback::offline;
 }
 
 // Under the device lock: renews the stored sign-in and asks for a hand-off ticket.
-std::expected<std::string, StartFallback> renew_and_hand_off(lib::SigninContext& context,
+std::expected<std::string, StartFallback> renew_and_hand_off(signin::SigninContext& context,
                                                              std::string_view start_address) {
-    auto lock = lib::acquire_device_lock(context.dir, context.lock_timeout);
+    auto lock = signin::acquire_device_lock(context.dir, context.lock_timeout);
     if (!lock) {
         return std::unexpected(StartFallback::busy);
     }
-    auto loaded = lib::load_shared_record(context.entry_id(), *context.store);
+    auto loaded = signin::load_shared_record(context.entry_id(), *context.store);
     if (!loaded) {
         return std::unexpected(StartFallback::no_vault);
     }
     if (!*loaded) {
         return std::unexpected(StartFallback::no_record);
     }
-    const lib::SharedRecord& stored = **loaded;
-    auto renewed = lib::request_refresh(context.client, stored.refresh_token());
+    const signin::SharedRecord& stored = **loaded;
+    auto renewed = signin::request_refresh(context.client, stored.refresh_token());
     if (!renewed) {
         return std::unexpected(on_request_failure(context, renewed.error()));
     }
-    auto record = lib::SharedRecord::create(stored.user_id(), renewed->refresh_token);
-    if (!record || !lib::vault_write(context.entry_id(), record->to_json(), *context.store)) {
+    auto record = signin::SharedRecord::create(stored.user_id(), renewed->refresh_token);
+    if (!record || !signin::vault_write(context.entry_id(), record->to_json(), *context.store)) {
         return std::unexpected(StartFallback::no_vault);
     }
-    auto ticket = lib::request_ticket(context.client, renewed->token);
+    auto ticket = signin::request_ticket(context.client, renewed->token);
     if (!ticket) {
         return std::unexpected(on_request_failure(context, ticket.error()));
     }
-    return lib::session_url(context.client.base_address(), *ticket,
-                            lib::safe_next_path(start_address));
+    return signin::session_url(context.client.base_address(), *ticket,
+                               signin::safe_next_path(start_address));
 }
 
 std::expected<std::string, StartFallback> hand_off(std::string_view start_address,
-                                                   const lib::SigninSettings& settings) {
-    auto dir = lib::signin_dir();
-    auto context = lib::make_signin_context(settings, dir);
+                                                   const signin::SigninSettings& settings) {
+    auto dir = signin::signin_dir();
+    auto context = signin::make_signin_context(settings, dir);
     // A sign-out made before this start must never make this process's watcher act.
-    lib::raise_last_seen_signout(lib::read_signed_out_at(dir));
+    signin::raise_last_seen_signout(signin::read_signed_out_at(dir));
     if (!context) {
         // Without an HTTP client nothing can be sent.
         return std::unexpected(StartFallback::offline);
@@ -95,20 +93,20 @@ std::string shared_signin_startup(std::string_view start_address) {
 }
 
 std::string shared_signin_startup(std::string_view start_address,
-                                  const lib::SigninSettings& settings) {
-    if (!lib::shared_signin_enabled()) {
-        lib::signin_log("start: off");
+                                  const signin::SigninSettings& settings) {
+    if (!signin::shared_signin_enabled()) {
+        signin::signin_log("start: off");
         return std::string(start_address);
     }
     // The lock and the context are released inside, before the line is written.
     auto first_address = hand_off(start_address, settings);
     if (!first_address) {
-        lib::signin_log("start: own sign-in (" +
-                        std::string(start_fallback_word(first_address.error())) + ")");
+        signin::signin_log("start: own sign-in (" +
+                           std::string(start_fallback_word(first_address.error())) + ")");
         return std::string(start_address);
     }
-    lib::signin_log("start: shared session \u2192 ticket hand-off");
+    signin::signin_log("start: shared session \u2192 ticket hand-off");
     return std::move(*first_address);
 }
 
-}  // namespace solvane::shell::signin
+}  // namespace solvane::shell::shell_signin

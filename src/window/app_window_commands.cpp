@@ -1,4 +1,4 @@
-#include "app_window_commands.hpp"
+#include "window/app_window_commands.hpp"
 
 #include "panel_address.hpp"
 #include "platform/executable.hpp"

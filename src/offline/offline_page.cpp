@@ -1,4 +1,4 @@
-#include "offline_page.hpp"
+#include "offline/offline_page.hpp"
 
 #include <array>
 #include <utility>

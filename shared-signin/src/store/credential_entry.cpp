@@ -1,4 +1,4 @@
-#include "signin/vault.hpp"
+#include "signin/credential_entry.hpp"
 
 namespace solvane::signin {
 
@@ -6,13 +6,13 @@ VaultEntryId vault_entry_id(std::string service) {
     return {std::move(service), "shared"};
 }
 
-std::expected<VaultEntry, platform::StoreError> open_vault_entry(const VaultEntryId& id,
-                                                                 platform::CredentialStore& store) {
+std::expected<CredentialEntry, platform::StoreError> open_vault_entry(
+    const VaultEntryId& id, platform::CredentialStore& store) {
     platform::CredentialName name{id.service, id.user};
     if (auto checked = platform::check_credential_name(name); !checked) {
         return std::unexpected(checked.error());
     }
-    return VaultEntry(std::move(name), store);
+    return CredentialEntry(std::move(name), store);
 }
 
 LoadedRecord load_shared_record(const VaultEntryId& id, platform::CredentialStore& store) {

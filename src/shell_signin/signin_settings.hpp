@@ -3,10 +3,10 @@
 
 #include "signin/signin_context.hpp"
 
-namespace solvane::shell::signin {
+namespace solvane::shell::shell_signin {
 
 // The credential-store service name, the home host's base address and, in the test build
 // only, the loopback test certificate.
-::solvane::signin::SigninSettings program_signin_settings();
+signin::SigninSettings program_signin_settings();
 
-}  // namespace solvane::shell::signin
+}  // namespace solvane::shell::shell_signin

@@ -1,4 +1,4 @@
-#include "speech_commands.hpp"
+#include "speech/speech_commands.hpp"
 
 #include <algorithm>
 #include <cmath>

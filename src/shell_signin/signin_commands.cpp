@@ -10,6 +10,7 @@
 #include "page_reset.hpp"
 #include "panel_address.hpp"
 #include "panel_window.hpp"
+#include "signin/credential_entry.hpp"
 #include "signin/device_lock.hpp"
 #include "signin/http_client.hpp"
 #include "signin/shared_record.hpp"
@@ -17,15 +18,12 @@
 #include "signin/signin_dir.hpp"
 #include "signin/signin_log.hpp"
 #include "signin/signout_marker.hpp"
-#include "signin/vault.hpp"
 #include "signin_settings.hpp"
 #include "textkit/white_space.hpp"
 #include "urlkit/url.hpp"
 
-namespace solvane::shell::signin {
+namespace solvane::shell::shell_signin {
 namespace {
-
-namespace lib = ::solvane::signin;
 
 constexpr std::string_view not_main_panel_window = "no";
 constexpr std::string_view task_not_joined = "worker";
@@ -35,50 +33,51 @@ bool is_blank(std::string_view text) {
 }
 
 // Stores a session received from the server as the shared record, replacing the earlier one.
-TaskResult store_session(lib::SigninContext& context, const lib::ClientSession& session) {
-    auto record = lib::SharedRecord::create(session.user_id, session.refresh_token);
+SigninAnswer store_session(signin::SigninContext& context, const signin::ClientSession& session) {
+    auto record = signin::SharedRecord::create(session.user_id, session.refresh_token);
     if (!record) {
         return std::unexpected(SigninError::no_vault);
     }
-    if (!lib::vault_write(context.entry_id(), record->to_json(), *context.store)) {
+    if (!signin::vault_write(context.entry_id(), record->to_json(), *context.store)) {
         return std::unexpected(SigninError::no_vault);
     }
     return true;
 }
 
 // Under the device lock: a session for the ticket, stored.
-TaskResult adopt_ticket(lib::SigninContext& context, std::string_view ticket) {
-    auto session = lib::client_session(context.client, ticket);
+SigninAnswer adopt_ticket(signin::SigninContext& context, std::string_view ticket) {
+    auto session = signin::client_session(context.client, ticket);
     if (!session) {
-        return std::unexpected(lib::to_signin_error(session.error()));
+        return std::unexpected(signin::to_signin_error(session.error()));
     }
     return store_session(context, *session);
 }
 
 // `work`'s result under the device lock; busy when the lock is not taken.
-TaskResult under_device_lock(lib::SigninContext& context, const std::function<TaskResult()>& work) {
-    auto lock = lib::acquire_device_lock(context.dir, context.lock_timeout);
+SigninAnswer under_device_lock(signin::SigninContext& context,
+                               const std::function<SigninAnswer()>& work) {
+    auto lock = signin::acquire_device_lock(context.dir, context.lock_timeout);
     if (!lock) {
-        return std::unexpected(lib::to_signin_error(lock.error()));
+        return std::unexpected(signin::to_signin_error(lock.error()));
     }
     return work();
 }
 
-TaskResult mint_with(lib::SigninContext& context, const std::string& access_token) {
+SigninAnswer mint_with(signin::SigninContext& context, const std::string& access_token) {
     // Only the test is made on the trimmed text; the server gets the token as received.
     if (is_blank(access_token)) {
         return std::unexpected(SigninError::bad_token);
     }
-    return under_device_lock(context, [&]() -> TaskResult {
-        auto ticket = lib::request_ticket(context.client, access_token);
+    return under_device_lock(context, [&]() -> SigninAnswer {
+        auto ticket = signin::request_ticket(context.client, access_token);
         if (!ticket) {
-            return std::unexpected(lib::to_signin_error(ticket.error()));
+            return std::unexpected(signin::to_signin_error(ticket.error()));
         }
         return adopt_ticket(context, *ticket);
     });
 }
 
-TaskResult adopt_with(lib::SigninContext& context, const std::string& ticket) {
+SigninAnswer adopt_with(signin::SigninContext& context, const std::string& ticket) {
     if (is_blank(ticket)) {
         return std::unexpected(SigninError::bad_ticket);
     }
@@ -89,10 +88,10 @@ TaskResult adopt_with(lib::SigninContext& context, const std::string& ticket) {
 // logged under `name`.
 TaskOutcome with_context(const SigninSettings& settings, std::filesystem::path dir,
                          std::string_view name, std::string_view written,
-                         const std::function<TaskResult(lib::SigninContext&)>& work) {
-    TaskResult result;
+                         const std::function<SigninAnswer(signin::SigninContext&)>& work) {
+    SigninAnswer result;
     {
-        auto context = lib::make_signin_context(settings, std::move(dir));
+        auto context = signin::make_signin_context(settings, std::move(dir));
         if (!context) {
             return std::nullopt;
         }
@@ -100,8 +99,8 @@ TaskOutcome with_context(const SigninSettings& settings, std::filesystem::path d
     }
     std::string message(name);
     message += ": ";
-    message += result ? written : lib::signin_error_word(result.error());
-    lib::signin_log(message);
+    message += result ? written : signin::signin_error_word(result.error());
+    signin::signin_log(message);
     return result;
 }
 
@@ -153,11 +152,11 @@ private:
 
 // The shared part of both forget commands: false at once when the shared sign-in is off.
 asio::awaitable<TaskOutcome> forget_shared_signin(const framework::ShellHandle& app) {
-    if (!lib::shared_signin_enabled()) {
-        co_return TaskResult(false);
+    if (!signin::shared_signin_enabled()) {
+        co_return SigninAnswer(false);
     }
     std::function<TaskOutcome()> work = [settings = program_signin_settings(),
-                                         dir = lib::signin_dir()] {
+                                         dir = signin::signin_dir()] {
         return forget_signin_task(settings, dir);
     };
     auto joined = on_blocking_pool(app.blocking_pool(), std::move(work));
@@ -186,13 +185,13 @@ asio::awaitable<void> mint_or_share(framework::CommandCall call, std::string_vie
         call.reject(std::string(not_main_panel_window));
         co_return;
     }
-    if (!lib::shared_signin_enabled()) {
+    if (!signin::shared_signin_enabled()) {
         call.resolve(false);
         co_return;
     }
-    std::function<TaskOutcome()> work = [settings = program_signin_settings(),
-                                         argument = std::move(*argument), dir = lib::signin_dir(),
-                                         body] { return body(settings, argument, dir); };
+    std::function<TaskOutcome()> work =
+        [settings = program_signin_settings(), argument = std::move(*argument),
+         dir = signin::signin_dir(), body] { return body(settings, argument, dir); };
     auto joined = on_blocking_pool(call.app().blocking_pool(), std::move(work));
     const TaskOutcome outcome = co_await std::move(joined);
     call.reply(task_reply(outcome));
@@ -201,8 +200,8 @@ asio::awaitable<void> mint_or_share(framework::CommandCall call, std::string_vie
 // What forget-here does to its own window after a sign-out: its watcher is told the new stamp
 // first, then the window's browsing data go and it shows the panel address.
 void forget_here_page_steps(const framework::ShellWindow& window) {
-    lib::raise_last_seen_signout(lib::read_signed_out_at(lib::signin_dir()));
-    lib::signin_log("forget: this app clears its cookies now");
+    signin::raise_last_seen_signout(signin::read_signed_out_at(signin::signin_dir()));
+    signin::signin_log("forget: this app clears its cookies now");
     if (auto panel = urlkit::parse(PANEL_URL)) {
         static_cast<void>(clear_browsing_data_then_navigate(window, panel->href()));
     } else {
@@ -214,40 +213,41 @@ void forget_here_page_steps(const framework::ShellWindow& window) {
 
 TaskOutcome mint_signin_task(const SigninSettings& settings, const std::string& access_token,
                              std::filesystem::path dir) {
-    return with_context(
-        settings, std::move(dir), "mint", "shared record written",
-        [&access_token](lib::SigninContext& context) { return mint_with(context, access_token); });
+    return with_context(settings, std::move(dir), "mint", "shared record written",
+                        [&access_token](signin::SigninContext& context) {
+                            return mint_with(context, access_token);
+                        });
 }
 
 TaskOutcome adopt_signin_task(const SigninSettings& settings, const std::string& ticket,
                               std::filesystem::path dir) {
     return with_context(
         settings, std::move(dir), "adopt", "shared record written",
-        [&ticket](lib::SigninContext& context) { return adopt_with(context, ticket); });
+        [&ticket](signin::SigninContext& context) { return adopt_with(context, ticket); });
 }
 
 TaskOutcome forget_signin_task(const SigninSettings& settings, std::filesystem::path dir) {
-    TaskResult result;
+    SigninAnswer result;
     {
-        auto context = lib::make_signin_context(settings, std::move(dir));
+        auto context = signin::make_signin_context(settings, std::move(dir));
         if (!context) {
             return std::nullopt;
         }
-        result = lib::sign_out_everywhere(*context);
+        result = signin::sign_out_everywhere(*context);
     }
     if (result) {
-        lib::signin_log(*result ? "forget: record removed" : "forget: no record");
+        signin::signin_log(*result ? "forget: record removed" : "forget: no record");
     } else {
-        lib::signin_log("forget: " + std::string(lib::signin_error_word(result.error())));
+        signin::signin_log("forget: " + std::string(signin::signin_error_word(result.error())));
     }
     return result;
 }
 
 bool signin_state(const SigninSettings& settings) {
-    if (!lib::shared_signin_enabled()) {
+    if (!signin::shared_signin_enabled()) {
         return false;
     }
-    auto loaded = lib::load_shared_record(lib::vault_entry_id(settings.service));
+    auto loaded = signin::load_shared_record(signin::vault_entry_id(settings.service));
     return loaded && loaded->has_value();
 }
 
@@ -256,53 +256,53 @@ framework::CommandReply task_reply(const TaskOutcome& outcome) {
         return std::unexpected(std::string(task_not_joined));
     }
     if (!*outcome) {
-        return std::unexpected(std::string(lib::signin_error_word(outcome->error())));
+        return std::unexpected(std::string(signin::signin_error_word(outcome->error())));
     }
     return **outcome;
 }
 
-}  // namespace solvane::shell::signin
+}  // namespace solvane::shell::shell_signin
 
 namespace solvane::shell::commands {
 
 asio::awaitable<void> signin_mint(framework::CommandCall call) {
-    return signin::mint_or_share(std::move(call), "access", &signin::mint_signin_task);
+    return shell_signin::mint_or_share(std::move(call), "access", &shell_signin::mint_signin_task);
 }
 
 asio::awaitable<void> signin_share(framework::CommandCall call) {
-    return signin::mint_or_share(std::move(call), "ticket", &signin::adopt_signin_task);
+    return shell_signin::mint_or_share(std::move(call), "ticket", &shell_signin::adopt_signin_task);
 }
 
 void signin_state(framework::CommandCall& call) {
-    auto window = signin::main_panel_caller(call);
+    auto window = shell_signin::main_panel_caller(call);
     if (!window) {
         call.reject(std::move(window.error()));
         return;
     }
-    const bool signed_in = signin::signin_state(signin::program_signin_settings());
+    const bool signed_in = shell_signin::signin_state(shell_signin::program_signin_settings());
     call.resolve(nlohmann::json{{"signed_in", signed_in}});
 }
 
 asio::awaitable<void> signin_forget(framework::CommandCall call) {
-    signin::WorkerOnAbandon guard(call);
-    auto joined = signin::forget_shared_signin(call.app());
-    const signin::TaskOutcome outcome = co_await std::move(joined);
-    call.reply(signin::task_reply(outcome));
+    shell_signin::WorkerOnAbandon guard(call);
+    auto joined = shell_signin::forget_shared_signin(call.app());
+    const shell_signin::TaskOutcome outcome = co_await std::move(joined);
+    call.reply(shell_signin::task_reply(outcome));
 }
 
 asio::awaitable<void> signin_forget_here(framework::CommandCall call) {
-    signin::WorkerOnAbandon guard(call);
-    auto window = signin::main_panel_caller(call);
+    shell_signin::WorkerOnAbandon guard(call);
+    auto window = shell_signin::main_panel_caller(call);
     if (!window) {
         call.reject(std::move(window.error()));
         co_return;
     }
-    auto joined = signin::forget_shared_signin(call.app());
-    const signin::TaskOutcome outcome = co_await std::move(joined);
+    auto joined = shell_signin::forget_shared_signin(call.app());
+    const shell_signin::TaskOutcome outcome = co_await std::move(joined);
     if (outcome && *outcome) {
-        signin::forget_here_page_steps(*window);
+        shell_signin::forget_here_page_steps(*window);
     }
-    call.reply(signin::task_reply(outcome));
+    call.reply(shell_signin::task_reply(outcome));
 }
 
 }  // namespace solvane::shell::commands

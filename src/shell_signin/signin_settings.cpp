@@ -2,12 +2,12 @@
 
 #include "solvane/build_settings.hpp"
 
-namespace solvane::shell::signin {
+namespace solvane::shell::shell_signin {
 
-::solvane::signin::SigninSettings program_signin_settings() {
+signin::SigninSettings program_signin_settings() {
     return {.service = std::string(build::signin_service),
             .base_address = "https://" + std::string(build::home_host),
             .trusted_certificate = std::string(build::trusted_test_certificate)};
 }
 
-}  // namespace solvane::shell::signin
+}  // namespace solvane::shell::shell_signin

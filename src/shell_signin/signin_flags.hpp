@@ -9,7 +9,7 @@
 
 #include "signin/signin_context.hpp"
 
-namespace solvane::shell::signin {
+namespace solvane::shell::shell_signin {
 
 // True when any argument is exactly "--ormel-signin-state" or "--ormel-signout".
 bool has_signin_flag(std::span<const std::string> arguments);
@@ -25,11 +25,11 @@ struct FlagAnswer {
 // The answer to the flags among `arguments` (program path first), with the state query
 // winning when both are present; nullopt when there is no flag.
 std::optional<FlagAnswer> answer_signin_flags(std::span<const std::string> arguments,
-                                              const ::solvane::signin::SigninSettings& settings);
+                                              const signin::SigninSettings& settings);
 
 // Answers the flags with the program's own sign-in settings and prints the answer. Gives the
 // exit status when it answered, so that the process ends before any environment variable is
 // set or any context is built; nullopt when there is no flag and start-up goes on.
 std::optional<int> run_signin_flags(std::span<const std::string> arguments);
 
-}  // namespace solvane::shell::signin
+}  // namespace solvane::shell::shell_signin

@@ -11,8 +11,8 @@
 #include "framework/app.hpp"
 #include "framework/command.hpp"
 #include "platform/code_signature.hpp"
-#include "update_rules.hpp"
-#include "update_slot.hpp"
+#include "update/update_rules.hpp"
+#include "update/update_slot.hpp"
 
 namespace solvane::shell {
 

@@ -1,14 +1,14 @@
-#include "update_commands.hpp"
+#include "update/update_commands.hpp"
 
 #include <chrono>
 #include <thread>
 
-#include "chunk_data.hpp"
 #include "platform/files.hpp"
 #include "platform/own_folder.hpp"
 #include "platform/process.hpp"
 #include "solvane/build_settings.hpp"
 #include "textkit/utf8.hpp"
+#include "update/chunk_data.hpp"
 
 namespace solvane::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "window_commands.hpp"
+#include "window/window_commands.hpp"
 
 #include <algorithm>
 #include <array>

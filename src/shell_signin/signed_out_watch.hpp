@@ -7,7 +7,7 @@
 
 #include "framework/window.hpp"
 
-namespace solvane::shell::signin {
+namespace solvane::shell::shell_signin {
 
 inline constexpr std::chrono::milliseconds signin_watch_interval{1500};
 
@@ -27,4 +27,4 @@ void signin_watch_loop(const framework::ShellWindow& main_window, const std::str
 void start_signed_out_elsewhere_watch(const framework::ShellWindow& main_window,
                                       const std::string& start_address);
 
-}  // namespace solvane::shell::signin
+}  // namespace solvane::shell::shell_signin

@@ -8,7 +8,7 @@
 
 #include "signin/signin_context.hpp"
 
-namespace solvane::shell::signin {
+namespace solvane::shell::shell_signin {
 
 // Why the policy fell back to the panel's own sign-in.
 enum class StartFallback {
@@ -27,6 +27,6 @@ std::string_view start_fallback_word(StartFallback fallback);
 std::string shared_signin_startup(std::string_view start_address);
 // The same with the given settings.
 std::string shared_signin_startup(std::string_view start_address,
-                                  const ::solvane::signin::SigninSettings& settings);
+                                  const signin::SigninSettings& settings);
 
-}  // namespace solvane::shell::signin
+}  // namespace solvane::shell::shell_signin

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace solvane::shell::signin {
+namespace solvane::shell::shell_signin {
 
 std::expected<void, framework::Error> clear_browsing_data_then_navigate(
     const framework::ShellWindow& window, std::string address) {
@@ -16,4 +16,4 @@ std::expected<void, framework::Error> clear_browsing_data_then_navigate(
     return window.navigate(std::move(address));
 }
 
-}  // namespace solvane::shell::signin
+}  // namespace solvane::shell::shell_signin
