@@ -81,7 +81,7 @@ void BM_EvpDecodeBlock(benchmark::State& state) {
 }
 
 const std::string& one_piece() {
-    static const std::string text = input().substr(0, 4 * ((1u << 20) / 3));
+    static const std::string text = input().substr(0, std::size_t{4} * ((1U << 20) / 3));
     return text;
 }
 

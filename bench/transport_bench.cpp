@@ -136,8 +136,9 @@ bool handle(framework::CommandCall& call) {
 
 }  // namespace
 
-// An argument, such as "rounds=30&size=500", is the bench page's query.
-int main(int argc, char** argv) {
+// An argument, such as "rounds=30&size=500", is the bench page's query. A loopback socket that
+// cannot be opened throws: the benchmark then ends with the runtime's report.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     const std::string query = argc > 1 ? std::string("?") + argv[1] : std::string();
     SilentListener listener;
     held_navigation = &listener;

@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 5> bundle_icon_names{
     "32x32.png", "128x128.png", "128x128@2x.png", "icon.png", "icon.ico"};
 
 constexpr std::uint32_t icon_side = 16;
-static_assert(embedded::window_icon_rgba.size() == icon_side * icon_side * 4);
+static_assert(embedded::window_icon_rgba.size() == std::size_t{icon_side} * icon_side * 4);
 
 // The context is made of constants: a failure here is a broken build, not a condition to
 // recover from, so it ends the process without unwinding anything.

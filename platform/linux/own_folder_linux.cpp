@@ -90,7 +90,7 @@ std::expected<void, SystemError> OwnFolder::create_empty_file(std::string_view n
     constexpr std::string_view doing = "creating the file";
     auto file = open_regular_file(descriptor(handle_), name, O_WRONLY | O_CREAT | O_TRUNC, doing);
     if (!file) {
-        return std::unexpected(std::move(file.error()));
+        return std::unexpected(file.error());
     }
     return close_now(*file, doing);
 }
@@ -100,7 +100,7 @@ std::expected<void, SystemError> OwnFolder::append_to_file(
     constexpr std::string_view doing = "appending to the file";
     auto file = open_regular_file(descriptor(handle_), name, O_WRONLY | O_APPEND, doing);
     if (!file) {
-        return std::unexpected(std::move(file.error()));
+        return std::unexpected(file.error());
     }
     const std::error_code written =
         write_all(descriptor(*file),
@@ -115,7 +115,7 @@ std::expected<HeldFile, SystemError> OwnFolder::hold_file(std::string_view name)
     constexpr std::string_view doing = "opening the file";
     auto file = open_regular_file(descriptor(handle_), name, O_RDONLY, doing);
     if (!file) {
-        return std::unexpected(std::move(file.error()));
+        return std::unexpected(file.error());
     }
     struct stat status {};
     if (::fstat(descriptor(*file), &status) != 0) {

@@ -22,8 +22,6 @@
 #include "platform/process.hpp"
 #include "posix_io.hpp"
 
-extern char** environ;
-
 namespace solvane::platform {
 namespace {
 

@@ -30,7 +30,7 @@ std::expected<OwnFolder, SystemError> OwnFolder::open_or_create(const std::files
     }
     auto handle = detail::open_own_folder(folder);
     if (!handle) {
-        return std::unexpected(std::move(handle.error()));
+        return std::unexpected(handle.error());
     }
     return OwnFolder(std::move(folder), std::move(*handle));
 }

@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -108,16 +110,23 @@ private:
     }
     void serve() {
         std::vector<int> held;
-        alignas(fanotify_event_metadata) char buffer[4096];
+        std::array<char, 4096> buffer{};
         while (!stop_.load()) {
             pollfd entry{fd_, POLLIN, 0};
             if (poll(&entry, 1, 100) != 1) {
                 continue;
             }
-            const ssize_t length = read(fd_, buffer, sizeof buffer);
-            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
-            for (auto left = length; FAN_EVENT_OK(event, left);
-                 event = FAN_EVENT_NEXT(event, left)) {
+            const ssize_t length = read(fd_, buffer.data(), buffer.size());
+            // Each event is copied out of the buffer: its place there need not suit its type.
+            fanotify_event_metadata header{};
+            for (std::size_t offset = 0;
+                 length > 0 && offset + sizeof header <= static_cast<std::size_t>(length);
+                 offset += header.event_len) {
+                std::memcpy(&header, buffer.data() + offset, sizeof header);
+                if (header.event_len < sizeof header) {
+                    break;
+                }
+                const fanotify_event_metadata* event = &header;
                 const pid_t thread = event->pid;
                 const bool other_thread_of_process =
                     thread != process_ && fs::exists("/proc/" + std::to_string(process_) +

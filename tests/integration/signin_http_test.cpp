@@ -506,13 +506,14 @@ int run_with_stalled_name_servers(const std::filesystem::path& output,
         "--",
         "sh",
         "-c",
-        "ip link set lo up && mount --bind \"$0\" /etc/resolv.conf && exec \"$@\"",
+        R"(ip link set lo up && mount --bind "$0" /etc/resolv.conf && exec "$@")",
         resolv.string(),
         SIGNIN_STALLED_DNS_WORKER,
         output.string(),
         "signin.stalled-lookup.test"};
     arguments.insert(arguments.end(), addresses.begin(), addresses.end());
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (auto& argument : arguments) {
         argv.push_back(argument.data());
     }

@@ -215,6 +215,7 @@ TEST_F(RaiseLastSeenSignout, RacingThreadsNeverLowerItAndActOnceOnEachStamp) {
     std::atomic<bool> lowered{false};
     std::atomic<int> ready{0};
     std::vector<std::thread> threads;
+    threads.reserve(thread_count);
     for (int t = 0; t < thread_count; ++t) {
         threads.emplace_back([&] {
             ready.fetch_add(1);

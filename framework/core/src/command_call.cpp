@@ -42,7 +42,9 @@ CommandCall::CommandCall(CommandCall&& other) noexcept
     : command_(std::move(other.command_)),
       args_(std::move(other.args_)),
       window_(std::move(other.window_)),
-      app_(other.app_),
+      // Copied, not moved: a caller may still read other.app() in the same expression that
+      // moves the call into a task (`co_spawn(call.app()…, task(std::move(call)))`).
+      app_(other.app_),  // NOLINT(performance-move-constructor-init)
       sink_(std::exchange(other.sink_, nullptr)) {}
 
 CommandCall& CommandCall::operator=(CommandCall&& other) noexcept {

@@ -73,7 +73,7 @@ private:
     static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
     static void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer self);
     static gboolean on_load_failed(WebKitWebView* webview, WebKitLoadEvent event,
-                                   gchar* failing_uri, GError* error, gpointer self);
+                                   const gchar* failing_uri, GError* error, gpointer self);
     static gboolean on_tls_errors(WebKitWebView* webview, gchar* failing_uri,
                                   GTlsCertificate* certificate, GTlsCertificateFlags errors,
                                   gpointer self);
@@ -190,7 +190,7 @@ gboolean GtkNativeWindow::on_tls_errors(WebKitWebView*, gchar*, GTlsCertificate*
     return FALSE;
 }
 
-gboolean GtkNativeWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri,
+gboolean GtkNativeWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, const gchar* failing_uri,
                                          GError* error, gpointer self) {
     GtkNativeWindow& native = *self_of(self);
     const NavigationFailure failure{
@@ -308,7 +308,8 @@ std::optional<FrameMargins> announced_frame_margins(GdkWindow* gdk_window) {
     int length = 0;
     GlibPtr<guchar, g_free> data;
     if (gdk_property_get(gdk_window, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"), GDK_NONE,
-                         0, 4 * 4, FALSE, &type, &format, &length, out_param(data)) == FALSE) {
+                         0, gulong{4} * 4, FALSE, &type, &format, &length,
+                         out_param(data)) == FALSE) {
         return std::nullopt;
     }
     // Values of 32-bit format come as longs.

@@ -83,7 +83,7 @@ bool apply_client_options(CURL* easy, const ClientSettings& settings) {
 
 // A header value may hold visible characters, spaces and tabs, but no other control character.
 bool can_be_header_value(std::string_view value) {
-    return std::none_of(value.begin(), value.end(), [](char c) {
+    return std::ranges::none_of(value, [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return (byte < 0x20 && byte != '\t') || byte == 0x7F;
     });
@@ -132,7 +132,7 @@ struct TransferState {
     bool head_complete = false;
     bool stopped_after_head = false;
     bool body_too_large = false;
-    Clock::time_point head_complete_at{};
+    Clock::time_point head_complete_at;
     long status = 0;
     std::string body;
 };
