@@ -177,22 +177,18 @@ std::shared_ptr<UpdateSlot> update_slot(const framework::CommandCall& call) {
 }  // namespace
 
 void update_begin(framework::CommandCall& call) {
-    auto filename = call.required_string("filename");
-    if (!filename) {
-        call.reject(std::move(filename.error()));
+    auto read = call.arguments<std::string, std::optional<std::uint64_t>>("filename", "total");
+    if (!read) {
+        call.reject(std::move(read.error()));
         return;
     }
-    auto total = call.optional_whole_number("total");
-    if (!total) {
-        call.reject(std::move(total.error()));
-        return;
-    }
+    const auto& [filename, total] = *read;
     const auto slot = update_slot(call);
     if (!slot) {
         call.reject(std::string(poisoned_error));
         return;
     }
-    call.reply(ormel_update_begin(*slot, *filename, total->value_or(0)));
+    call.reply(ormel_update_begin(*slot, filename, total.value_or(0)));
 }
 
 void update_chunk(framework::CommandCall& call) {
