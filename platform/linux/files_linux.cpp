@@ -97,8 +97,7 @@ std::error_code detail::make_private_folder(const std::filesystem::path& folder)
 
 bool is_own_directory(const std::filesystem::path& dir) {
     struct stat info {};
-    return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return ::stat(dir.c_str(), &info) == 0 && is_own_folder_status(info);
 }
 
 std::expected<std::optional<FileIdentity>, SystemError> create_exclusive(

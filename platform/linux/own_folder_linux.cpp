@@ -79,8 +79,7 @@ std::expected<NativeHandle, SystemError> detail::open_own_folder(
     if (::fstat(fd, &status) != 0) {
         return std::unexpected(system_error(last_error(), doing));
     }
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() ||
-        (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    if (!is_own_folder_status(status)) {
         return std::unexpected(system_error(std::errc::permission_denied, doing));
     }
     return handle;

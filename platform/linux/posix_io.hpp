@@ -22,6 +22,13 @@ inline std::error_code last_error() {
 // Which file a status describes, and when it was last changed.
 FileIdentity identity_from(const struct stat& status);
 
+// Whether a status is of a folder this user owns and no one else may write in: the one rule for
+// a folder of this user's own, whether it is judged by path or through a held descriptor.
+inline bool is_own_folder_status(const struct stat& status) {
+    return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
+           (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // open(2) with O_CLOEXEC, retried when interrupted.
 inline int open_file(const std::filesystem::path& path, int flags, mode_t mode = 0) {
     while (true) {
